@@ -1,0 +1,24 @@
+#pragma once
+
+#include <new>
+
+#include "dsbase/TransformFilter.h"
+
+// The body of each filter's CreateInstance: the new filter with its creator's reference, or null and
+// E_OUTOFMEMORY.
+template <class Filter>
+CUnknown* newFilter(IUnknown* outer, HRESULT* result) noexcept {
+    try {
+        return new Filter(outer);
+    } catch (const std::bad_alloc&) {
+        *result = E_OUTOFMEMORY;
+        return nullptr;
+    }
+}
+
+// The DecideBufferSize that the filters share: one buffer for a sample of the output's type.
+HRESULT requestSingleBuffer(const CTransformFilter& filter, IMemAllocator& allocator,
+                            ALLOCATOR_PROPERTIES& request);
+
+// Gives `out` the times and the media times of `in`, each only when `in` has both a start and a stop.
+void copySampleTimes(IMediaSample& in, IMediaSample& out);

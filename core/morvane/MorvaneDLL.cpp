@@ -1,0 +1,62 @@
+#include "morvane/MorvaneDLL.h"
+
+#include "filters/VNFilterContainerFactory.h"
+#include "morvane/LogUtil.h"
+#include "morvane/MorvaneFactory.h"
+#include "morvane/graph/MediaEvent.h"
+#include "vnbase/module/ModuleObject.h"
+
+using namespace vnbase;
+
+namespace morvane_dll {
+
+CMorvaneDLL::CMorvaneDLL()
+    : CDShowModuleRep_root(makeObject<CMorvaneFactory>().get()),
+      CDShowDLLModuleManager(this),
+      logUtil_(makeObject<morvane_dll_logutil>()),
+      filterFactory_(adopt(createFilterContainerFactory())),
+      codecFactory_(makeObject<CDShowFactoryImpl>()),
+      categoryMap_(nullptr) {
+    loadPlugIns(getLibraryFolder());
+    if (const std::wstring shared = getGlobalModuleFolder(); !shared.empty()) {
+        loadPlugIns(shared);
+    }
+    bindAll();
+}
+
+CMorvaneDLL::~CMorvaneDLL() {
+    stopMediaEventThread();
+    shutdown(true);
+}
+
+void CMorvaneDLL::loadPlugIns(const std::wstring& folder) {
+    for (const wchar_t* extension : {L"vda", L"pmx", L"SCA"}) {
+        loadAll(extension, folder, L"getAdapterModuleRep");
+    }
+}
+
+IUnknown* CMorvaneDLL::queryOwnInterface(REFIID iid) {
+    if (iid == iidOf<ILogUtil>()) {
+        return logUtil_.get();
+    }
+    if (iid == iidOf<IVCDCategoryIDMap>()) {
+        return categoryMap_.get();
+    }
+    return CDShowModuleRep_root::queryOwnInterface(iid);
+}
+
+uint32_t CMorvaneDLL::queryOwnInterfaces(REFIID iid, IUnknown*** interfaces) {
+    if (iid != iidOf<IDShowFactoryImpl>()) {
+        return CDShowModuleRep_root::queryOwnInterfaces(iid, interfaces);
+    }
+    // In the order in which the factory query asks them.
+    IUnknown* const factories[] = {queryOwnInterface(iid), codecFactory_.get(), filterFactory_.get()};
+    return listInterfaces(factories, interfaces);
+}
+
+uint32_t CMorvaneDLL::getOwnObjectCount() {
+    return CDShowModuleRep_root::getOwnObjectCount() + !!logUtil_ + !!filterFactory_ + !!codecFactory_ +
+           !!categoryMap_;
+}
+
+}  // namespace morvane_dll

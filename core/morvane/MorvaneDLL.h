@@ -1,0 +1,35 @@
+#pragma once
+
+#include "vnbase/api/ILogUtil.h"
+#include "vnbase/api/IVCDProperty.h"
+#include "vnbase/module/DShowDLLModuleManager.h"
+
+namespace morvane_dll {
+
+// The root of the module tree. It owns the library's factories, log and category map, and its plug-in
+// modules.
+class CMorvaneDLL final : public vnbase::CDShowModuleRep_root, private vnbase::CDShowDLLModuleManager {
+public:
+    // Raises when the library's type library can't be loaded.
+    CMorvaneDLL();
+    ~CMorvaneDLL() override;
+
+    using CDShowDLLModuleManager::bindAll;
+
+private:
+    IUnknown* queryOwnInterface(REFIID iid) override;
+    uint32_t queryOwnInterfaces(REFIID iid, IUnknown*** interfaces) override;
+    uint32_t getOwnObjectCount() override;
+    void unloadModule(vnbase::IDShowModuleRep* child) override { unload(child); }
+    void onModuleBound(vnbase::IDShowModuleRep* node) override { addChild(node); }
+
+    void loadPlugIns(const std::wstring& folder);
+
+    // The log comes first and goes last, so that the others can use it.
+    const tComPtr<vnbase::ILogUtil> logUtil_;
+    const tComPtr<vnbase::IDShowFactoryImpl> filterFactory_;
+    const tComPtr<vnbase::IDShowFactoryImpl> codecFactory_;
+    const tComPtr<vnbase::IVCDCategoryIDMap> categoryMap_;
+};
+
+}  // namespace morvane_dll

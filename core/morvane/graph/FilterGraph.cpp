@@ -1,0 +1,252 @@
+#include "morvane/graph/FilterGraph.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "morvane/graph/GraphDump.h"
+#include "vnbase/error/Errors.h"
+#include "vnbase/filter/InnerInterface.h"
+#include "vnbase/log/Log.h"
+#include "win32/CriticalSection.h"
+#include "win32/ErrorText.h"
+#include "win32/Persistence.h"
+#include "win32/Strings.h"
+
+using namespace vnbase;
+using namespace win32_utils;
+
+namespace morvane_dll {
+namespace {
+
+constexpr const char* kSource = "FilterGraph";
+constexpr sErrorSite kNotCreated{0x70001, kSource, 149};
+constexpr sErrorSite kNoManager{0x70001, kSource, 205};
+constexpr sErrorSite kNoMediaControl{0x70001, kSource, 212};
+constexpr sErrorSite kNoMediaEvent{0x70001, kSource, 221};
+constexpr sErrorSite kNoGraphConfig{0x70001, kSource, 229};
+constexpr sLogSite kLogNotYetStarted{kSource, 300};
+constexpr sErrorSite kNotStarted{0x70002, kSource, 307};
+constexpr sErrorSite kNotStopped{0x70003, kSource, 318};
+constexpr sErrorSite kNotPaused{0x70003, kSource, 329};
+constexpr sErrorSite kNotConnected{0x70004, kSource, 393};
+constexpr sErrorSite kPinNotDisconnected{0x70005, kSource, 408};
+constexpr sErrorSite kPeerNotDisconnected{0x70005, kSource, 415};
+constexpr sErrorSite kUncertified{0x70005, kSource, 433};
+constexpr sErrorSite kNoStartTime{0x70000, kSource, 509};
+constexpr sErrorSite kNoClock{0x70000, kSource, 539};
+
+template <class T>
+HRESULT getListed(const std::vector<tComPtr<T>>& list, uint32_t index, T** out) {
+    *out = index < list.size() ? list[index].share() : nullptr;
+    return *out ? S_OK : S_FALSE;
+}
+
+}  // namespace
+
+class CGraphLink final : public CDelegating<CUnknown, IGraphLink> {
+public:
+    explicit CGraphLink(CFilterGraph* graph) : graph_(graph) {}
+
+    IDShowFilterGraph* resolve() override {
+        const std::scoped_lock lock(lock_);
+        return graph_ && graph_->tryAddRef() ? graph_ : nullptr;
+    }
+
+    void cut() {
+        const std::scoped_lock lock(lock_);
+        graph_ = nullptr;
+    }
+
+private:
+    CCriticalSection lock_;
+    CFilterGraph* graph_;
+};
+
+IUnknown* CFilterGraph::CreateInstance() {
+    return asUnknown(new CFilterGraph);
+}
+
+CFilterGraph::CFilterGraph() : link_(makeObject<CGraphLink>(this)) {
+    raiseIfFailed(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                   IID_IGraphBuilder, builder_.putVoid()),
+                  kNotCreated, L"IID_IGraphBuilder could not be build. Due to : ");
+    if (!builder_) {
+        raiseAt(kNoManager, L"pGraph == 0.");
+    }
+    tComPtr<IMediaEventEx> events;
+    raiseIfFailed(queryInterface(builder_.get(), control_), kNoMediaControl,
+                  L"Retrieving IMediaControl interface failed. Due to : ");
+    raiseIfFailed(queryInterface(builder_.get(), events), kNoMediaEvent,
+                  L"Retrieving IMediaEventEx interface failed. Due to : ");
+    raiseIfFailed(queryInterface(builder_.get(), config_), kNoGraphConfig,
+                  L"Retrieving IGraphConfig interface failed. Due to : ");
+    mediaEvent_.emplace(events);
+    registerAsRunning();
+}
+
+CFilterGraph::~CFilterGraph() {
+    link_->cut();
+    mediaEvent_.reset();
+    if (tComPtr<IRunningObjectTable> table;
+        tableCookie_ != 0 && SUCCEEDED(GetRunningObjectTable(0, table.put()))) {
+        table->Revoke(tableCookie_);
+    }
+}
+
+// Graph viewers find a graph under this name. It only helps debugging, so a failure is not reported.
+void CFilterGraph::registerAsRunning() noexcept {
+    wchar_t item[256];
+    std::swprintf(item, std::size(item), L"FilterGraph %016llX pid %08lx",
+                  reinterpret_cast<uintptr_t>(builder_.get()), GetCurrentProcessId());
+    tComPtr<IRunningObjectTable> table;
+    tComPtr<IMoniker> moniker;
+    if (FAILED(GetRunningObjectTable(0, table.put())) ||
+        FAILED(CreateItemMoniker(L"!", item, moniker.put())) ||
+        FAILED(table->Register(0, builder_.get(), moniker.get(), &tableCookie_))) {
+        tableCookie_ = 0;
+    }
+}
+
+IGraphLink* CFilterGraph::getLink() {
+    return link_.share();
+}
+
+void CFilterGraph::connect(IPin* output, IPin* input, const AM_MEDIA_TYPE* type) {
+    if (output && input && SUCCEEDED(builder_->ConnectDirect(output, input, type))) {
+        return;
+    }
+    raiseIfFailed(output && input ? builder_->Connect(output, input) : E_POINTER, kNotConnected,
+                  L"Failed to connect the pins. Due to : ");
+}
+
+void CFilterGraph::disconnect(IPin* pin) {
+    constexpr std::wstring_view kFailure = L"Failed to disconnect the pins. Due to : ";
+    if (tComPtr<IPin> peer; pin && SUCCEEDED(pin->ConnectedTo(peer.put()))) {
+        raiseIfFailed(builder_->Disconnect(pin), kPinNotDisconnected, kFailure);
+        raiseIfFailed(builder_->Disconnect(peer.get()), kPeerNotDisconnected, kFailure);
+    }
+}
+
+HRESULT CFilterGraph::addFilter(IBaseFilter* filter, const wchar_t* name) {
+    filterCache_.clear();
+    const HRESULT hr = builder_->AddFilter(filter, name);
+    if (hr == VFW_E_CERTIFICATION_FAILURE) {
+        raiseAt(kUncertified, concat(L"Could not add a filter to the graph, cause the filter does not "
+                                     L"support uncertified applications(?).\n",
+                                     L"Filtername = ", name ? name : L"Unknown", L", COM errordescription = ",
+                                     getErrorText(hr), L"\n"));
+    }
+    return hr;
+}
+
+HRESULT CFilterGraph::removeFilter(IBaseFilter* filter) {
+    filterCache_.clear();
+    return builder_->RemoveFilter(filter);
+}
+
+HRESULT CFilterGraph::attachFilter(IDShowFilter* filter) {
+    if (!filter) {
+        return E_POINTER;
+    }
+    filter->addToGraph(this);
+    attached_.emplace_back(filter);
+    return S_OK;
+}
+
+HRESULT CFilterGraph::detachFilter(IDShowFilter* filter) {
+    const tComPtr<IDShowFilter> held(filter);
+    if (std::ranges::find(attached_, held) == attached_.end()) {
+        return E_INVALIDARG;
+    }
+    filter->removeFromGraph();
+    // Looked up again: a sink's handler may have attached or detached filters meanwhile.
+    if (const auto entry = std::ranges::find(attached_, held); entry != attached_.end()) {
+        attached_.erase(entry);
+    }
+    return S_OK;
+}
+
+HRESULT CFilterGraph::getAttachedFilter(uint32_t index, IDShowFilter** filter) {
+    return filter ? getListed(attached_, index, filter) : E_POINTER;
+}
+
+HRESULT CFilterGraph::getGraphFilter(uint32_t index, IBaseFilter** filter) {
+    if (!filter) {
+        return E_POINTER;
+    }
+    if (filterCache_.empty()) {
+        filterCache_ = collectGraphFilters(*builder_);
+    }
+    return getListed(filterCache_, index, filter);
+}
+
+void CFilterGraph::start() {
+    const HRESULT hr = control_->Run();
+    if (hr == S_FALSE) {
+        logNote(kLogNotYetStarted, "Graph returned S_FALSE, so not yet started ...\n");
+    } else if (FAILED(hr)) {
+        control_->Stop();
+    }
+    raiseIfFailed(hr, kNotStarted, L"Failed to start the graph. Due to : ");
+}
+
+void CFilterGraph::stop() {
+    raiseIfFailed(control_->Stop(), kNotStopped, L"Failed to stop the graph. Due to : ");
+}
+
+void CFilterGraph::pause() {
+    raiseIfFailed(control_->Pause(), kNotPaused, L"Failed to pause the graph. Due to : ");
+}
+
+IReferenceClock* CFilterGraph::getReferenceClock() {
+    tComPtr<IMediaFilter> manager;
+    tComPtr<IReferenceClock> clock;
+    const HRESULT hr = queryInterface(builder_.get(), manager);
+    raiseIfFailed(manager ? manager->GetSyncSource(clock.put()) : hr, kNoClock,
+                  L"Failed to retrieve the reference clock of the graph. Due to : ");
+    return clock.detach();
+}
+
+void CFilterGraph::getStartTime(REFERENCE_TIME* start) {
+    raiseIfFailed(config_->GetStartTime(start), kNoStartTime,
+                  L"Failed to retrieve the start reference time of the graph. Due to : ");
+}
+
+void CFilterGraph::dumpToLog() {
+    std::wstring text;
+    dumpGraphXml(*builder_, text);
+    logText<kLogDetails, kLogFlagDetails>(text);
+}
+
+bool CFilterGraph::addFilterToCache(IDShowFilter* filter) {
+    const auto inner = innerInterface<IBaseFilter>(filter);
+    return inner && SUCCEEDED(config_->AddFilterToCache(inner.get()));
+}
+
+IUnknown* CFilterGraph::queryGraphInterface(REFIID iid) {
+    return queryByIid(*builder_, iid);
+}
+
+HRESULT CFilterGraph::GetClassID(CLSID* clsid) {
+    tComPtr<IPersist> persist;
+    const HRESULT hr = queryInterface(builder_.get(), persist);
+    return persist ? persist->GetClassID(clsid) : hr;
+}
+
+HRESULT CFilterGraph::IsDirty() {
+    return withPersistStream(*builder_, [](auto& persist) { return persist.IsDirty(); });
+}
+
+HRESULT CFilterGraph::Load(IStream* stream) {
+    return withPersistStream(*builder_, [&](auto& persist) { return persist.Load(stream); });
+}
+
+HRESULT CFilterGraph::Save(IStream* stream, BOOL clearDirty) {
+    return withPersistStream(*builder_, [&](auto& persist) { return persist.Save(stream, clearDirty); });
+}
+
+HRESULT CFilterGraph::GetSizeMax(ULARGE_INTEGER* size) {
+    return withPersistStream(*builder_, [&](auto& persist) { return persist.GetSizeMax(size); });
+}
+
+}  // namespace morvane_dll

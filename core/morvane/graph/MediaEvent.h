@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "vnbase/api/IDShowFilterGraph.h"
+#include "win32/ComPtr.h"
+
+namespace morvane_dll {
+
+struct sMediaEventSingleton;
+
+// Has the process's one event thread serve a graph for the life of this object. The first graph starts the
+// thread and the last one ends it.
+class CMediaEvent {
+public:
+    // Raises when the thread already serves as many graphs as it can.
+    explicit CMediaEvent(tComPtr<IMediaEventEx> source);
+    CMediaEvent(const CMediaEvent&) = delete;
+    CMediaEvent& operator=(const CMediaEvent&) = delete;
+    ~CMediaEvent();
+
+    void addSink(vnbase::IMediaEventCB* sink);
+    void removeSink(vnbase::IMediaEventCB* sink);
+
+private:
+    const tComPtr<IMediaEventEx> source_;
+    const std::shared_ptr<sMediaEventSingleton> server_;
+};
+
+// Ends the thread and waits for it. Graphs that are still alive get no more events.
+void stopMediaEventThread();
+
+// For process detach, where nothing may be waited for. A running thread keeps the library loaded, so if there
+// still is one the process is ending and has killed it already.
+void abandonMediaEventThread() noexcept;
+
+}  // namespace morvane_dll

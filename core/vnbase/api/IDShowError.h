@@ -1,0 +1,21 @@
+#pragma once
+
+#include "vnbase/api/Guid.h"
+
+namespace vnbase {
+
+// What the library throws. It is no std::exception and has no IID. The thrown object ends with its catch
+// clause, so keep a clone() and never a reference. An error belongs to one thread at a time.
+struct IDShowError : IUnknown {
+    virtual uint32_t getLine() const = 0;
+    // The high 16 bits name the component, the low 16 bits the error within it.
+    virtual uint32_t getCode() const = 0;
+    virtual IDShowError* clone() const = 0;
+    // Each is null when it is empty.
+    virtual wchar_t* getSourceFile() const = 0;
+    virtual wchar_t* getMessage() const = 0;
+    // The error that caused this one, or null.
+    virtual IDShowError* getInnerError() const = 0;
+};
+
+}  // namespace vnbase

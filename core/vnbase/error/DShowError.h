@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "vnbase/api/IDShowError.h"
+#include "win32/ComPtr.h"
+
+namespace vnbase {
+
+// No CUnknown: an error that a caller keeps must not stop the library from shutting down.
+class CDShowError : public IDShowError {
+public:
+    CDShowError(std::wstring message, uint32_t code, std::wstring sourceFile, uint32_t line,
+                tComPtr<IDShowError> inner);
+    // Shares the inner error.
+    CDShowError(const CDShowError& other);
+    CDShowError& operator=(const CDShowError&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** out) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    uint32_t getLine() const override { return line_; }
+    uint32_t getCode() const override { return code_; }
+    IDShowError* clone() const override;
+    wchar_t* getSourceFile() const override;
+    wchar_t* getMessage() const override;
+    IDShowError* getInnerError() const override { return inner_.share(); }
+
+    virtual ~CDShowError() = default;
+
+private:
+    const std::wstring sourceFile_;
+    const uint32_t line_;
+    const std::wstring message_;
+    const uint32_t code_;
+    const tComPtr<IDShowError> inner_;
+    ULONG references_ = 1;
+};
+
+}  // namespace vnbase

@@ -1,0 +1,88 @@
+#include "vnbase/module/DShowModuleRep_leaf.h"
+
+#include <algorithm>
+
+#include "vnbase/log/Log.h"
+#include "win32/Owned.h"
+
+namespace vnbase {
+
+CDShowModuleRep_leaf::~CDShowModuleRep_leaf() {
+    if (!detached_) {
+        CDShowModuleRep_leaf::shutdown(true);
+    }
+}
+
+void CDShowModuleRep_leaf::getVersion(sModuleVersion* version) {
+    if (version) {
+        *version = {3, 1};
+    }
+}
+
+bool CDShowModuleRep_leaf::canUnload() {
+    return std::cmp_equal(CBaseObject::ObjectsActive(), getOwnObjectCount());
+}
+
+bool CDShowModuleRep_leaf::shutdown(bool force) {
+    if (!force && !canUnload()) {
+        return false;
+    }
+    setLogTarget(nullptr);
+    if (parent_) {
+        parent_->removeChild(this);
+        parent_.releaseInterface();
+    }
+    detached_ = true;
+    return true;
+}
+
+void CDShowModuleRep_leaf::setParent(IDShowModuleRep* parent) {
+    parent_ = parent;
+    setLogTarget(static_cast<ILogUtil*>(findInterface(iidOf<ILogUtil>(), nullptr)));
+}
+
+IUnknown* CDShowModuleRep_leaf::findInterface(REFIID iid, IDShowModuleRep* exclude) {
+    if (IUnknown* own = getInterface(iid)) {
+        return own;
+    }
+    return climbs(exclude) ? parent_->findInterface(iid, this) : nullptr;
+}
+
+bool CDShowModuleRep_leaf::visitModules(IDShowModuleEnum* visitor, IDShowModuleRep* exclude) {
+    return climbs(exclude) ? parent_->visitModules(visitor, exclude) : visitor->onModule(this);
+}
+
+bool CDShowModuleRep_leaf::enumInterfaces(REFIID iid, IDShowModuleEnum* visitor, IDShowModuleRep* exclude) {
+    if (climbs(exclude)) {
+        return parent_->enumInterfaces(iid, visitor, exclude);
+    }
+    tTaskMem<IUnknown*> interfaces;
+    const uint32_t count = queryOwnInterfaces(iid, interfaces.put());
+    return std::ranges::all_of(std::span(interfaces.get(), count),
+                               [&](IUnknown* object) { return visitor->onInterface(iid, object); });
+}
+
+IUnknown* CDShowModuleRep_leaf::queryOwnInterface(REFIID iid) {
+    return iid == iidOf<IDShowFactoryImpl>() ? factory_.get() : nullptr;
+}
+
+uint32_t CDShowModuleRep_leaf::queryOwnInterfaces(REFIID iid, IUnknown*** interfaces) {
+    IUnknown* const own = queryOwnInterface(iid);
+    return own ? listInterfaces({&own, 1}, interfaces) : 0;
+}
+
+uint32_t CDShowModuleRep_leaf::listInterfaces(std::span<IUnknown* const> found, IUnknown*** interfaces) {
+    auto array = allocateTaskMem<IUnknown*>(found.size());
+    if (!array) {
+        throw std::bad_alloc();
+    }
+    std::ranges::copy(found, array.get());
+    *interfaces = array.detach();
+    return static_cast<uint32_t>(found.size());
+}
+
+uint32_t CDShowModuleRep_leaf::getOwnObjectCount() {
+    return factory_ ? 1 : 0;
+}
+
+}  // namespace vnbase

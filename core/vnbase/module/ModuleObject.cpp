@@ -1,0 +1,51 @@
+#include "vnbase/module/ModuleObject.h"
+
+#include "win32/ComPtr.h"
+#include "win32/ModuleFile.h"
+
+namespace vnbase {
+namespace {
+
+HMODULE moduleHandle = nullptr;
+
+// Carries one reference. A plain pointer, so that it can still be read after the static destructors have run.
+IDShowModuleRep* moduleObject = nullptr;
+
+const struct sExitCleanUp {
+    ~sExitCleanUp() { setModuleObject(nullptr); }
+} exitCleanUp;
+
+}  // namespace
+
+IDShowModuleRep* getModuleObject() {
+    return moduleObject;
+}
+
+void setModuleObject(IDShowModuleRep* module) {
+    const auto old = adopt(std::exchange(moduleObject, tComPtr(module).detach()));
+}
+
+void storeModuleHandle(HMODULE handle, bool disableThreadNotifications) {
+    moduleHandle = handle;
+    if (disableThreadNotifications) {
+        DisableThreadLibraryCalls(handle);
+    }
+}
+
+void releaseModuleObject() {
+    if (moduleObject) {
+        moduleObject->shutdown(true);
+        setModuleObject(nullptr);
+    }
+    moduleHandle = nullptr;
+}
+
+std::wstring getLibraryPath() {
+    return win32_utils::getModuleFileName(moduleHandle);
+}
+
+std::wstring getLibraryFolder() {
+    return win32_utils::getModuleFolder(moduleHandle);
+}
+
+}  // namespace vnbase

@@ -1,0 +1,100 @@
+#include "vnbase/sink/BaseSinkFilterType.h"
+
+#include <atomic>
+#include <limits>
+
+#include "vnbase/api/IDShowPin.h"
+#include "vnbase/filter/InnerInterface.h"
+#include "vnbase/log/Log.h"
+
+namespace vnbase {
+namespace {
+
+constexpr sLogSite kLogNoControlAtConnect{"BaseSinkFilterType", 60};
+constexpr sLogSite kLogNoControlAtSetMode{"BaseSinkFilterType", 93};
+constexpr const char* kNoStreamControl = "Could not find upstream IAMStreamControl interface. Pausing the "
+                                         "sink may not be possible for this device.\n";
+
+constexpr REFERENCE_TIME kAtOnce = 0;
+// The largest time itself would cancel the start instead of putting it off.
+constexpr REFERENCE_TIME kNever = std::numeric_limits<REFERENCE_TIME>::max() - 1;
+
+DWORD nextCookie() {
+    static std::atomic<DWORD> cookie = 0;
+    return ++cookie;
+}
+
+tComPtr<IDShowPin> firstInputOf(const tComPtr<IDShowFilter>& filter) {
+    return filter && filter->getInputPinCount() > 0 ? adopt(filter->getInputPin_(0)) : nullptr;
+}
+
+}  // namespace
+
+tComPtr<IDShowPin> CBaseSinkFilterType::firstInputPin() {
+    return firstInputOf(firstMember());
+}
+
+tComPtr<IAMStreamControl> CBaseSinkFilterType::findStreamControl() {
+    for (auto pin = firstInputPin(); pin;) {
+        if (auto control = innerInterface<IAMStreamControl>(pin)) {
+            return control;
+        }
+        if (!pin->isConnected()) {
+            break;
+        }
+        pin = pin->getDirection() == PINDIR_OUTPUT ? firstInputOf(adopt(pin->getFilter()))
+                                                   : adopt(pin->getConnectedPin());
+    }
+    return nullptr;
+}
+
+uint32_t CBaseSinkFilterType::setSinkMode(uint32_t mode) {
+    if (!isChainConnected()) {
+        return mode_ = mode;
+    }
+    const auto control = findStreamControl();
+    if (!control) {
+        logNote(kLogNoControlAtSetMode, kNoStreamControl);
+    } else if (mode == kSinkModePause && mode_ != mode) {
+        pauseSink(*control);
+        mode_ = mode;
+    } else if (mode == kSinkModeRun && mode_ != mode) {
+        resumeSink(*control);
+        mode_ = mode;
+    }
+    return mode_;
+}
+
+bool CBaseSinkFilterType::setFrontFilter(IDShowFilter* filter) {
+    frontFilter_ = filter;
+    return true;
+}
+
+void CBaseSinkFilterType::buildChain(IDShowFilterGraph*) {
+    if (frontFilter_) {
+        pushFront(frontFilter_.get());
+    }
+}
+
+void CBaseSinkFilterType::connectInternal() {
+    CDynamicFilterChain::connectInternal();
+    const auto control = findStreamControl();
+    if (!control) {
+        logNote(kLogNoControlAtConnect, kNoStreamControl);
+    }
+    if (control && mode_ == kSinkModePause) {
+        control->StartAt(&kNever, 0);
+    } else {
+        mode_ = kSinkModeRun;
+    }
+}
+
+void CBaseSinkFilterType::resumeSink(IAMStreamControl& upstream) {
+    upstream.StartAt(&kAtOnce, nextCookie());
+}
+
+void CBaseSinkFilterType::pauseSink(IAMStreamControl& upstream) {
+    upstream.StopAt(&kAtOnce, FALSE, nextCookie());
+}
+
+}  // namespace vnbase

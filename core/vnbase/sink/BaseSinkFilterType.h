@@ -1,0 +1,40 @@
+#pragma once
+
+#include "vnbase/api/ISinkTypes.h"
+#include "vnbase/chain/DynamicFilterChain.h"
+
+namespace vnbase {
+
+// The base of every sink: a chain whose members join the graph as they are connected, and which pauses
+// through the stream control of the nearest upstream pin that has one.
+class CBaseSinkFilterType : public CImplements<CDynamicFilterChain, IBaseSinkFilterType> {
+public:
+    CBaseSinkFilterType() : CImplements(true) {}
+
+    void showSink(bool) override {}
+    uint32_t setSinkMode(uint32_t mode) override;
+    uint32_t getSinkMode() override { return mode_; }
+    bool reserved(void*, void*, void*) override { return true; }
+    bool setFrontFilter(IDShowFilter* filter) override;
+
+protected:
+    // Puts the front filter, if there is one, before the other members.
+    void buildChain(IDShowFilterGraph* graph) override;
+    void connectInternal() override;
+
+    virtual void resumeSink(IAMStreamControl& upstream);
+    virtual void pauseSink(IAMStreamControl& upstream);
+
+    const tComPtr<IDShowFilter>& frontFilter() const { return frontFilter_; }
+
+    // Input pin 0 of the first member, or null.
+    tComPtr<IDShowPin> firstInputPin();
+
+private:
+    tComPtr<IAMStreamControl> findStreamControl();
+
+    uint32_t mode_ = kSinkModeUnset;
+    tComPtr<IDShowFilter> frontFilter_;
+};
+
+}  // namespace vnbase

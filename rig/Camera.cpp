@@ -1,0 +1,101 @@
+#include "rig/Camera.h"
+
+#include <stdexcept>
+
+#include "rig/CameraFilter.h"
+#include "vnbase/media/ColourFormats.h"
+#include "vnbase/media/VideoMediaTypes.h"
+
+using namespace std::chrono_literals;
+
+namespace rig {
+namespace {
+
+void paintPattern(uint32_t number, std::span<BYTE> frame) {
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<BYTE>(i < 4 ? number >> (8 * i) : number * 31 + i * 7 + (i >> 8));
+    }
+}
+
+}  // namespace
+
+CMediaType videoType(const GUID& subtype, int width, int height, REFERENCE_TIME frameDuration) {
+    CMediaType type;
+    if (FAILED(vnbase::makeVideoMediaType(type, subtype, width, height, frameDuration, false))) {
+        throw std::runtime_error("the rig can't describe that video type");
+    }
+    return type;
+}
+
+std::vector<BYTE> frameBytes(uint32_t number, size_t size) {
+    std::vector<BYTE> frame(size);
+    paintPattern(number, frame);
+    return frame;
+}
+
+CCamera::CCamera(const std::wstring& name)
+    : paint(paintPattern), listing_(CLSID_VideoInputDeviceCategory, name, [this](IUnknown*) {
+          return SUCCEEDED(faults.check("IClassFactory::CreateInstance")) ? createFilter().detach() : nullptr;
+      }) {
+    for (const GUID& subtype :
+         {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB8, vnbase::kSubtypeY800}) {
+        formats.push_back(videoType(subtype, 64, 48));
+    }
+}
+
+tComPtr<IBaseFilter> CCamera::createFilter() {
+    return makeObject<CCameraFilter>(*this, listing_.clsid());
+}
+
+void CCamera::request(int frames) {
+    const std::scoped_lock lock(mutex_);
+    requested_ += frames;
+    refused_ = false;
+    changed_.notify_all();
+}
+
+bool CCamera::capture(int frames) {
+    request(frames);
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return requested_ == 0 && !busy_; }) && !refused_;
+}
+
+HRESULT CCamera::lastResult() const {
+    const std::scoped_lock lock(mutex_);
+    return lastResult_;
+}
+
+uint32_t CCamera::delivered() const {
+    const std::scoped_lock lock(mutex_);
+    return delivered_;
+}
+
+void CCamera::changeFormat(const CMediaType& type) {
+    const std::scoped_lock lock(mutex_);
+    nextFormat_ = type;
+}
+
+void CCamera::flush() {
+    CBaseOutputPin& pin = streaming_->output();
+    pin.DeliverBeginFlush();
+    {
+        std::unique_lock lock(mutex_);
+        requested_ = 0;
+        changed_.wait_for(lock, 10s, [&] { return !busy_; });
+    }
+    pin.DeliverEndFlush();
+}
+
+void CCamera::endStream() {
+    streaming_->output().DeliverEndOfStream();
+}
+
+void CCamera::unplug() {
+    {
+        const std::scoped_lock lock(mutex_);
+        unplugged_ = true;
+    }
+    streaming_->NotifyEvent(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(streaming_->GetOwner()), 0);
+}
+
+}  // namespace rig

@@ -1,0 +1,116 @@
+#include "rig/GraphManager.h"
+
+#include <algorithm>
+
+#include "win32/Guarded.h"
+
+namespace rig {
+namespace {
+
+class CExtendedGraph final : public CImplements<CUnknown, IAMStats, IPersistStream, IGraphConfig> {
+public:
+    // The other class of the same manager, since the usual one now leads back here.
+    explicit CExtendedGraph(CGraphManager& model) : model_(model) {
+        CoCreateInstance(CLSID_FilterGraphNoThread, GetOwner(), CLSCTX_INPROC_SERVER, IID_IUnknown,
+                         manager_.putVoid());
+    }
+
+    HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override {
+        if (std::ranges::count(model_.withheld, iid) > 0) {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        const HRESULT hr = CImplements::NonDelegatingQueryInterface(iid, out);
+        return hr == E_NOINTERFACE && manager_ ? manager_->QueryInterface(iid, out) : hr;
+    }
+
+    HRESULT GetIndex(BSTR name, LONG create, LONG* index) override {
+        const std::scoped_lock lock(mutex_);
+        // By its length, as a real manager may: a plain string passed for a BSTR shows up here.
+        const std::wstring wanted(name, SysStringLen(name));
+        auto& all = model_.statistics;
+        *index =
+            static_cast<LONG>(std::ranges::find(all, wanted, &CGraphManager::sStatistic::name) - all.begin());
+        if (std::cmp_equal(*index, all.size())) {
+            if (!create) {
+                return E_INVALIDARG;
+            }
+            all.push_back({wanted, {}});
+        }
+        return S_OK;
+    }
+    HRESULT AddValue(LONG index, double value) override {
+        const std::scoped_lock lock(mutex_);
+        return guarded([&] {
+            model_.statistics.at(index).values.push_back(value);
+            return S_OK;
+        });
+    }
+
+    HRESULT GetStartTime(REFERENCE_TIME* start) override {
+        return model_.faults.run("IGraphConfig::GetStartTime",
+                                 [&] { return storeResult(start, CGraphManager::kStartTime); });
+    }
+    HRESULT AddFilterToCache(IBaseFilter*) override {
+        return model_.faults.run("IGraphConfig::AddFilterToCache", [&] {
+            ++model_.filtersCached;
+            return S_OK;
+        });
+    }
+
+    HRESULT GetClassID(CLSID* clsid) override { return storeResult(clsid, CLSID_FilterGraph); }
+    HRESULT IsDirty() override { return S_FALSE; }
+    HRESULT Load(IStream* stream) override {
+        std::string text(CGraphManager::kSavedGraph.size(), '\0');
+        stream->Read(text.data(), text.size(), nullptr);
+        return text == CGraphManager::kSavedGraph ? S_OK : VFW_E_INVALID_FILE_FORMAT;
+    }
+    HRESULT Save(IStream* stream, BOOL) override {
+        return stream->Write(CGraphManager::kSavedGraph.data(), CGraphManager::kSavedGraph.size(), nullptr);
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* size) override {
+        return storeResult(&size->QuadPart, CGraphManager::kSavedGraph.size());
+    }
+
+    // The library calls none of the rest.
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Reset() override { return E_NOTIMPL; }
+    HRESULT get_Count(LONG*) override { return E_NOTIMPL; }
+    HRESULT GetValueByIndex(LONG, BSTR*, LONG*, double*, double*, double*, double*, double*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetValueByName(BSTR, LONG*, LONG*, double*, double*, double*, double*, double*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Reconnect(IPin*, IPin*, const AM_MEDIA_TYPE*, IBaseFilter*, HANDLE, DWORD) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Reconfigure(IGraphConfigCallback*, void*, DWORD, HANDLE) override { return E_NOTIMPL; }
+    HRESULT EnumCacheFilter(IEnumFilters**) override { return E_NOTIMPL; }
+    HRESULT RemoveFilterFromCache(IBaseFilter*) override { return E_NOTIMPL; }
+    HRESULT PushThroughData(IPin*, IPinConnection*, HANDLE) override { return E_NOTIMPL; }
+    HRESULT SetFilterFlags(IBaseFilter*, DWORD) override { return E_NOTIMPL; }
+    HRESULT GetFilterFlags(IBaseFilter*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT RemoveFilterEx(IBaseFilter*, DWORD) override { return E_NOTIMPL; }
+
+private:
+    CGraphManager& model_;
+    std::mutex mutex_;
+    tComPtr<IUnknown> manager_;
+};
+
+}  // namespace
+
+CGraphManager::CGraphManager()
+    : served_(CLSID_FilterGraph, [this](IUnknown*) {
+          return SUCCEEDED(faults.check("IClassFactory::CreateInstance"))
+                     ? asUnknown(new CExtendedGraph(*this))
+                     : nullptr;
+      }) {}
+
+}  // namespace rig
