@@ -20,6 +20,9 @@ public:
             *out = nullptr;
             return E_NOINTERFACE;
         }
+        if (iid == IID_IPersist) {
+            return GetInterface<IPersistStream>(this, out);
+        }
         const HRESULT hr = CImplements::NonDelegatingQueryInterface(iid, out);
         return hr == E_NOINTERFACE && manager_ ? manager_->QueryInterface(iid, out) : hr;
     }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "rig/Crossbar.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"

@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <future>
+
+#include "tests/support/LibraryTest.h"
+#include "tests/support/Observers.h"
+#include "win32/Apartment.h"
+
+using namespace vnbase;
+using namespace rig;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Events = CLibraryTest;
+using tGraph = tComPtr<IDShowFilterGraph>;
+using tCodes = std::vector<long>;
+
+tComPtr<IMediaEventSink> queueOf(const tGraph& graph) {
+    return adopt(static_cast<IMediaEventSink*>(graph->queryGraphInterface(IID_IMediaEventSink)));
+}
+
+void post(const tGraph& graph, long code) {
+    queueOf(graph)->Notify(code, 0, 0);
+}
+
+// Also shows that every earlier event of the graph has been delivered.
+bool getsItsEvents(const tGraph& graph) {
+    const auto sink = makeObject<CEventCollector>();
+    graph->addEventSink(sink.get());
+    post(graph, EC_USER + 99);
+    tCodes codes;
+    do {
+        codes = sink->codes.take(1);
+    } while (!codes.empty() && codes.back() != EC_USER + 99);
+    graph->removeEventSink(sink.get());
+    return !codes.empty();
+}
+
+TEST_F(Events, OneThreadRunsFromTheFirstGraphToTheLast) {
+    auto first = createGraph();
+    auto second = createGraph();
+    first.releaseInterface();
+    EXPECT_TRUE(getsItsEvents(second));
+    EXPECT_EQ(takeLog(), " CMediaEvent Thread started\n");
+    second.releaseInterface();
+    EXPECT_EQ(takeLog(), " CMediaEvent Thread ended\n");
+}
+
+TEST_F(Events, ASinkIsCalledOncePerRegistrationAndAThrowCostsOnlyThatEvent) {
+    const auto graph = createGraph();
+    const auto thrower = makeObject<CEventCollector>();
+    const auto twice = makeObject<CEventCollector>();
+    thrower->onEvent = [](long code) { return code == EC_USER + 1 ? throw 1 : void(); };
+    for (const auto& sink : {thrower, twice, twice}) {
+        graph->addEventSink(sink.get());
+    }
+    post(graph, EC_USER + 1);
+    post(graph, EC_USER + 2);
+    EXPECT_EQ(twice->codes.take(2), (tCodes{EC_USER + 2, EC_USER + 2}));
+
+    graph->removeEventSink(twice.get());
+    ASSERT_TRUE(getsItsEvents(graph));
+    EXPECT_EQ(twice->codes.take(), tCodes{EC_USER + 99});
+}
+
+TEST_F(Events, ASinkMayChangeTheSinksFromInsideItsCall) {
+    const auto graph = createGraph();
+    const auto dropped = makeObject<CEventCollector>();
+    const auto added = makeObject<CEventCollector>();
+    auto meddler = makeObject<CEventCollector>();
+    meddler->onEvent = [&, self = meddler.get()](long) {
+        graph->removeEventSink(self);
+        graph->removeEventSink(dropped.get());
+        graph->addEventSink(added.get());
+    };
+    graph->addEventSink(meddler.get());
+    graph->addEventSink(dropped.get());
+    meddler.releaseInterface();
+
+    post(graph, EC_USER + 1);
+    post(graph, EC_USER + 2);
+    EXPECT_EQ(added->codes.take(1), tCodes{EC_USER + 2});
+    EXPECT_TRUE(dropped->codes.take().empty());
+}
+
+TEST_F(Events, ASinkMayReleaseItsOwnGraphEvenTheLast) {
+    for (const bool isLast : {false, true}) {
+        const tGraph other = isLast ? nullptr : createGraph();
+        tGraph graph = createGraph();
+        const auto sink = makeObject<CEventCollector>();
+        tHandle eventThread;
+        sink->onEvent = [&](long) {
+            eventThread.reset(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+            graph.releaseInterface();
+        };
+        graph->addEventSink(sink.get());
+        const auto queue = queueOf(graph);
+        queue->Notify(EC_USER + 1, 0, 0);
+        queue->Notify(EC_USER + 2, 0, 0);
+
+        EXPECT_EQ(sink->codes.take(1), tCodes{EC_USER + 1});
+        EXPECT_TRUE(getsItsEvents(isLast ? createGraph() : other));
+        EXPECT_EQ(WaitForSingleObject(eventThread.get(), isLast ? 10'000 : 0),
+                  isLast ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        EXPECT_TRUE(sink->codes.take().empty());
+    }
+}
+
+TEST_F(Events, RemovingASinkWaitsForItsCallToEnd) {
+    const auto graph = createGraph();
+    const auto sink = makeObject<CEventCollector>();
+    std::future<void> removal;
+    std::future_status duringCall{};
+    sink->onEvent = [&](long) {
+        removal = std::async(std::launch::async, [&] { graph->removeEventSink(sink.get()); });
+        duringCall = removal.wait_for(200ms);
+    };
+    graph->addEventSink(sink.get());
+    post(graph, EC_USER);
+    ASSERT_EQ(sink->codes.take(1).size(), 1U);
+    EXPECT_EQ(duringCall, std::future_status::timeout);
+    EXPECT_EQ(removal.wait_for(10s), std::future_status::ready);
+}
+
+TEST_F(Events, TheSixtyThirdGraphIsRefusedAndTheOthersGoOn) {
+    std::vector<tGraph> graphs(62);
+    std::ranges::generate(graphs, createGraph);
+    EXPECT_EQ(raisedBy(createGraph), "70001 FilterGraph:221 The filter graph could not be created, because "
+                                     "at most 62 can exist at one time.");
+    EXPECT_TRUE(std::ranges::all_of(graphs, getsItsEvents));
+    graphs.pop_back();
+    EXPECT_TRUE(getsItsEvents(createGraph()));
+}
+
+TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {
+    // The sinks make and drop graphs too, which takes the registry's locks in the other order.
+    const auto churn = [] {
+        const CApartment apartment;
+        const auto busy = makeObject<CEventCollector>();
+        busy->onEvent = [](long) { createGraph(); };
+        for (int round = 0; round < 100; ++round) {
+            const auto graph = createGraph();
+            if (round % 4 == 0) {
+                graph->addEventSink(busy.get());
+            }
+            if (!getsItsEvents(graph)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto other = std::async(std::launch::async, churn);
+    EXPECT_TRUE(churn());
+    EXPECT_TRUE(other.get());
+}
+
+}  // namespace

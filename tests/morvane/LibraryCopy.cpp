@@ -1,0 +1,33 @@
+#include "tests/morvane/LibraryCopy.h"
+
+#include "win32/ModuleFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class Function>
+void bind(Function*& function, const tLibrary& module, const char* name) {
+    function = reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(GetProcAddress(module.get(), name)));
+    if (!function) {
+        throw std::runtime_error(std::string("not exported: ") + name);
+    }
+}
+
+}  // namespace
+
+sLibraryCopy::sLibraryCopy(const fs::path& folder) : path(folder / "Morvane.dll") {
+    if (!fs::exists(path)) {
+        fs::copy_file(win32_utils::getModuleFolder(nullptr) + L"Morvane.dll", path);
+    }
+    module.reset(LoadLibraryW(path.c_str()));
+    bind(init, module, "_ZN11hvn_morvane11InitMorvaneEv");
+    bind(shutDown, module, "_ZN11hvn_morvane15ShutDownMorvaneEv");
+    bind(root, module, "_ZN11hvn_morvane17getMorvaneDLLRep_Ev");
+    bind(factory, module, "_ZN11hvn_morvane17getMorvaneFactoryEv");
+}
+
+void installPlugIn(const std::string& kind, const fs::path& target) {
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(win32_utils::getModuleFolder(nullptr)) / "plugins" / (kind + ".vda"), target);
+}

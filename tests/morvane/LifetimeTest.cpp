@@ -1,0 +1,208 @@
+#include <shlobj.h>
+
+#include <fstream>
+
+#include "tests/morvane/LibraryCopy.h"
+#include "tests/support/LibraryTest.h"
+
+using namespace vnbase;
+using namespace hvn_morvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lifetime = CIsolatedTest;
+
+bool isLoaded(const fs::path& path) {
+    return GetModuleHandleW(path.c_str()) != nullptr;
+}
+
+size_t countModules(IDShowModuleRep& node) {
+    struct sCounter final : CImplements<CUnknown, IDShowModuleEnum> {
+        bool onModule(IDShowModuleRep*) override { return ++count; }
+        bool onInterface(REFIID, IUnknown*) override { return false; }
+        size_t count = 0;
+    } counter;
+    node.visitModules(&counter, nullptr);
+    return counter.count;
+}
+
+TEST_F(Lifetime, StartsAreCountedAndTheQueryAnswersNothingOutsideThem) {
+    const auto expectShutDown = [] {
+        EXPECT_EQ(getMorvaneDLLRep_(), nullptr);
+        EXPECT_FALSE(rig::createGraph());
+        EXPECT_TRUE(rig::listObjects(CATEGORY_FileWriterSinkType).empty());
+        EXPECT_EQ(getMorvaneFactory().getTypeInfo(Morvane::IID_IVCDPropertyItem), nullptr);
+    };
+    expectShutDown();
+    EXPECT_TRUE(testMorvaneInstall(false));
+
+    InitMorvane();
+    InitMorvane();
+    ShutDownMorvane();
+    EXPECT_TRUE(rig::createGraph());
+    ShutDownMorvane();
+    expectShutDown();
+
+    // The count has no floor.
+    ShutDownMorvane();
+    InitMorvane();
+    expectShutDown();
+}
+
+TEST_F(Lifetime, ALiveObjectHoldsTheLibraryUntilALaterShutDown) {
+    InitMorvane();
+    IDShowModuleRep* const root = getMorvaneDLLRep_();
+    auto infos = rig::listObjects(CATEGORY_FileWriterSinkType);
+    EXPECT_FALSE(root->canUnload());
+    ShutDownMorvane();
+    InitMorvane();
+    EXPECT_EQ(getMorvaneDLLRep_(), root);
+
+    infos.clear();
+    ShutDownMorvane();
+    EXPECT_EQ(getMorvaneDLLRep_(), nullptr);
+}
+
+TEST_F(Lifetime, AFailedStartKeepsItsCount) {
+    // The resource type is stored as text, so the copy can be robbed of its type library.
+    std::string image = readFile(binaryFolder() / "Morvane.dll");
+    const std::string_view resourceType("T\0Y\0P\0E\0L\0I\0B", 13);
+    image.at(image.rfind(resourceType)) = 'X';
+    // Without a resource, Wine would look for the signature in the whole file.
+    image.at(image.rfind("MSFT")) = 'X';
+    std::ofstream(scratch / "Morvane.dll", std::ios::binary) << image;
+
+    const sLibraryCopy library(scratch);
+    EXPECT_TRUE(contains(raisedBy(library.init), "0 DispatchImpl:182 "));
+    EXPECT_EQ(raisedBy(library.init), "");
+    EXPECT_EQ(library.root(), nullptr);
+    library.shutDown();
+    library.shutDown();
+    EXPECT_NE(raisedBy(library.init), "");
+}
+
+TEST_F(Lifetime, APlugInOutscoresTheLibraryLogsIntoItsLogAndStaysWhileItsObjectLives) {
+    const fs::path plugIn = scratch / "Good.SCA";
+    installPlugIn("Good", plugIn);
+    const sLibraryCopy library(scratch);
+    library.init();
+    const std::string quoted = '"' + plugIn.string() + '"';
+    EXPECT_TRUE(
+        contains(takeLog(), "Trying to load : " + quoted + " using the funcname : \"getAdapterModuleRep\"\n" +
+                                "Loaded DShow Module : " + quoted + " \nModule " + quoted + " bound.\n"));
+
+    auto filter = library.create<IDShowFilter>(CATEGORY_InProcessObject, CLSID_MediaSampleGrabberSink);
+    EXPECT_EQ(takeLog(), "The plug-in makes object 1\n");
+    // On a tie the library keeps the request.
+    auto graph = library.create<IDShowFilterGraph>(CATEGORY_InProcessObject, CLSID_DShowFilterGraph);
+    ASSERT_TRUE(graph);
+    graph->attachFilter(filter.get());
+    EXPECT_EQ(win32_utils::adoptString(filter->getGraphName()), L"From the plug-in");
+    graph.releaseInterface();
+    EXPECT_EQ(filter->getFilterGraph(), nullptr);
+
+    library.shutDown();
+    EXPECT_TRUE(library.root() && isLoaded(plugIn));
+    library.init();
+    EXPECT_EQ(countModules(*library.root()), 2U);
+    filter.releaseInterface();
+    SetEnvironmentVariableW(L"MORVANE_PLUGIN_NODE", nullptr);
+    library.shutDown();
+    EXPECT_FALSE(library.root() || isLoaded(plugIn));
+    EXPECT_NE(GetEnvironmentVariableW(L"MORVANE_PLUGIN_NODE", nullptr, 0), 0U) << "its node leaked";
+    EXPECT_TRUE(contains(takeLog(), "Module " + quoted + " unbound.\n"));
+}
+
+TEST_F(Lifetime, BadPlugInsAreLoggedAndPassedOver) {
+    for (const std::string kind : {"TooOld", "NoEntry", "NoNode"}) {
+        installPlugIn(kind, scratch / (kind + ".vda"));
+    }
+    std::ofstream(scratch / "Text.vda") << "no program at all";
+    installPlugIn("Good", scratch / "Good.pmx");
+    const auto path = [&](const char* name) { return (scratch / name).string(); };
+    const auto entry = [](int line, const std::string& text) {
+        return framedEntry("DShowDLLModuleManager", line, text);
+    };
+    const std::string bindingFailures =
+        entry(204, "Could not bind module : " + path("NoNode.vda") + "\n") +
+        entry(213, "Could not bind module \"" + path("TooOld.vda") +
+                       "\", because it has a older version then the loading library.\n");
+
+    const sLibraryCopy library(scratch);
+    library.init();
+    EXPECT_EQ(countModules(*library.root()), 2U);
+    EXPECT_FALSE(isLoaded(scratch / "NoEntry.vda"));
+    const std::string log = takeLog();
+    EXPECT_TRUE(contains(log, entry(124, "Could not load file \"" + path("Text.vda") + "\"\n")));
+    EXPECT_TRUE(
+        contains(log, entry(134, "Could not load the function \"getAdapterModuleRep\" from the module \"" +
+                                     path("NoEntry.vda") + "\"\n")));
+    EXPECT_TRUE(contains(log, bindingFailures));
+
+    // While the library is held, a new start only offers binding again.
+    auto held = library.create<IDShowFilter>(CATEGORY_InProcessObject, CLSID_MediaSampleGrabber);
+    library.shutDown();
+    takeLog();
+    library.init();
+    EXPECT_EQ(takeLog(), bindingFailures);
+    EXPECT_EQ(countModules(*library.root()), 1U);
+    held.releaseInterface();
+    library.shutDown();
+    EXPECT_FALSE(isLoaded(scratch / "TooOld.vda") || isLoaded(scratch / "NoNode.vda"));
+}
+
+TEST_F(Lifetime, TheSharedFolderIsSearchedUnlessAMarkerForbidsIt) {
+    wchar_t commonFiles[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, commonFiles, CSIDL_PROGRAM_FILES_COMMON, FALSE));
+    const fs::path shared = fs::path(commonFiles) / "video device adapter" / "3.1" / "MorvaneTest.vda";
+    fs::remove(shared);
+    installPlugIn("Good", shared);
+    installPlugIn("Good", scratch / "MorvaneTest.vda");
+
+    const sLibraryCopy library(scratch);
+    library.init();
+    EXPECT_EQ(countModules(*library.root()), 3U);
+    library.shutDown();
+
+    std::ofstream(scratch / "force_local_vda.txt").close();
+    library.init();
+    EXPECT_EQ(countModules(*library.root()), 2U);
+    library.shutDown();
+    EXPECT_TRUE(contains(takeLog(), "Found force_local_vda.txt file, ignoring the global vda directory.\n"));
+    fs::remove(shared);
+}
+
+TEST_F(Lifetime, UnloadingWithoutAShutDownEndsTheLogAndFreesThePlugIns) {
+    installPlugIn("Good", scratch / "Good.vda");
+    sLibraryCopy library(scratch);
+    library.init();
+    EXPECT_TRUE(library.create<IDShowFilterGraph>(CATEGORY_InProcessObject, CLSID_DShowFilterGraph));
+    library.module.reset();
+    EXPECT_FALSE(isLoaded(library.path) || isLoaded(scratch / "Good.vda"));
+    EXPECT_TRUE(contains(takeLog(), "\nSession ended : "));
+}
+
+TEST_F(Lifetime, AProcessEndsCleanlyWithAGraphStillStreaming) {
+    installPlugIn("Good", scratch / "Good.vda");
+    for (const wchar_t* ending : {L"exit", L"unload"}) {
+        auto command = win32_utils::concat(L"\"", (binaryFolder() / "careless_host.exe").c_str(), L"\" \"",
+                                           scratch.c_str(), L"\" ", ending);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &started));
+        const tHandle process(started.hProcess);
+        const tHandle thread(started.hThread);
+
+        DWORD exitCode = 1;
+        EXPECT_EQ(WaitForSingleObject(process.get(), 30'000), WAIT_OBJECT_0) << ending;
+        GetExitCodeProcess(process.get(), &exitCode);
+        EXPECT_EQ(exitCode, 0U) << ending;
+        TerminateProcess(process.get(), 1);
+    }
+    rig::CListedFilter::purge();
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <regex>
+
+#include "tests/morvane/LibraryCopy.h"
+#include "tests/support/LibraryTest.h"
+#include "vnbase/log/Log.h"
+
+using namespace vnbase;
+using namespace hvn_morvane;
+
+namespace {
+
+class Log : public CIsolatedTest {
+protected:
+    static ILogUtil& logUtil() {
+        return *static_cast<ILogUtil*>(getMorvaneDLLRep_()->getInterface(iidOf<ILogUtil>()));
+    }
+
+    // With each date and time replaced by a star.
+    std::string logOfOneStart() {
+        InitMorvane();
+        ShutDownMorvane();
+        return std::regex_replace(takeLog(), std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"), "*");
+    }
+
+    static void removeValue(const wchar_t* name) { RegDeleteKeyValueW(HKEY_CURRENT_USER, kLogKey, name); }
+};
+
+TEST_F(Log, TheLevelWordChoosesTheLines) {
+    const auto before = std::filesystem::current_path();
+    const auto folder = scratch / L"Gr\u00FCn \u0416\u65E5";
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+
+    const std::string start = "\nSession started : *\n\n";
+    const std::string details = win32_utils::wstringToUtf8(
+        win32_utils::concat(L"Current working dir at : ", folder.c_str(), L"\nLoaded file : ",
+                            binaryFolder().c_str(), L"Morvane.dll Version : 3.1.0.0\n"));
+    const std::string end = "\nSession ended : *\n\n";
+    const std::pair<DWORD, std::string> cases[] = {
+        {0, ""},           {0xFFFFFFFF, end},           {47, end},
+        {48, start + end}, {64, start + details + end}, {0x20010, details + end},
+    };
+    for (const auto& [levelWord, expected] : cases) {
+        setRegistryValue(kLogKey, L"LibraryLogLevel", levelWord);
+        EXPECT_EQ(logOfOneStart(), expected) << levelWord;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(contains(readFile(scratch / "log.txt"), "\r\nSession ended"));
+}
+
+TEST_F(Log, TheOlderFileSwitchCountsOnlyWithoutTheNewerAndAShortNameMeansTheDefaultFile) {
+    setRegistryValue(kLogKey, L"dbgOutputFile", 1);
+    setRegistryValue(kLogKey, L"LibraryLogFile", 0);
+    EXPECT_EQ(logOfOneStart(), "");
+    removeValue(L"LibraryLogFile");
+    EXPECT_NE(logOfOneStart(), "");
+
+    setRegistryValue(kLogKey, L"LibraryLogFileName", L"abc");
+    const sLibraryCopy library(scratch);
+    library.init();
+    library.shutDown();
+    EXPECT_TRUE(contains(readFile(scratch / "debug_output.txt"), "Session started"));
+}
+
+TEST_F(Log, WithoutAnOutputTheGateIsClosedAndDebuggerOutputNeedsExactlyOne) {
+    removeValue(L"LibraryLogFile");
+    removeValue(L"LibraryLogLevel");
+    for (const auto& [debugOut, level] : {std::pair{0xFFFFFFFFU, 0U}, {2U, 0U}, {1U, 16U}}) {
+        setRegistryValue(kLogKey, L"LibraryLogDebugOut", debugOut);
+        InitMorvane();
+        EXPECT_EQ(logUtil().getLevel(), level) << debugOut;
+        ShutDownMorvane();
+    }
+}
+
+TEST_F(Log, PiecesAreWrittenAsTheyAreAndANewLevelActsAtOnce) {
+    InitMorvane();
+    takeLog();
+    setLogTarget(&logUtil());
+    logText<kLogInformation>("100%s \xC3\xA4 ", L"%d ", -5, " ", 0x80000000U, " ", IID_IUnknown);
+    logUtil().setLevel(kLogNotes | kLogFlagAdapterFolder);
+    logText<kLogInformation>("too chatty");
+    logText<kLogInformation, kLogFlagAdapterFolder>("!");
+    setLogTarget(nullptr);
+    getLogStream() << "nowhere";
+    EXPECT_EQ(takeLog(), "100%s \xC3\xA4 %d -5 2147483648 {00000000-0000-0000-C000-000000000046}!");
+    ShutDownMorvane();
+}
+
+}  // namespace

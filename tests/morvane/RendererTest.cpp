@@ -1,0 +1,126 @@
+#include <algorithm>
+
+#include "tests/support/LibraryTest.h"
+
+using namespace vnbase;
+using namespace rig;
+
+namespace {
+
+constexpr COLORREF kLeftColour = RGB(200, 30, 10);
+constexpr COLORREF kRightColour = RGB(10, 60, 220);
+
+class Renderer : public CLibraryTest {
+protected:
+    Renderer() {
+        camera.formats = {videoType(MEDIASUBTYPE_RGB32, 160, -120)};
+        camera.paint = [](uint32_t, std::span<BYTE> frame) {
+            for (size_t i = 0; i < frame.size(); i += 4) {
+                const COLORREF colour = i / 4 % 160 < 80 ? kLeftColour : kRightColour;
+                std::ranges::copy(std::array{GetBValue(colour), GetGValue(colour), GetRValue(colour)},
+                                  &frame[i]);
+            }
+        };
+    }
+
+    // The one visible window of this thread that is not `except`.
+    static HWND findPopUp(HWND except = nullptr) {
+        for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+            if (window != except && IsWindowVisible(window) &&
+                GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+    static std::tuple<LONG, LONG, LONG, LONG> placeOf(HWND window, HWND parent = nullptr) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+        return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    }
+
+    void expectVideoIn(HWND window, IDShowFilterGraph& graph) {
+        graph.start();
+        for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+            DispatchMessageW(&message);
+        }
+        EXPECT_TRUE(camera.capture(3));
+        RECT client{};
+        GetClientRect(window, &client);
+        const HDC canvas = GetDC(window);
+        EXPECT_EQ(GetPixel(canvas, client.right / 4, client.bottom / 2), kLeftColour);
+        EXPECT_EQ(GetPixel(canvas, client.right * 3 / 4, client.bottom / 2), kRightColour);
+        ReleaseDC(window, canvas);
+        graph.stop();
+    }
+
+    CCamera camera;
+};
+
+TEST_F(Renderer, AWindowOfItsOwnTakesTheSizeOfTheVideoAndFollowsTheConnection) {
+    const auto sink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto renderer = queryInterface<IDShowVideoRenderer>(sink);
+    const auto base = queryInterface<IBaseSinkFilterType>(sink);
+    int32_t width = 1, height = 1;
+    EXPECT_FALSE(renderer->getVideoSize(&width, &height));
+    renderer->setWindowRect(300, 200, -1, -1);
+
+    const auto graph = createGraph();
+    ASSERT_TRUE(buildLine(*graph, {openCamera(), sink}));
+    const HWND window = findPopUp();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(placeOf(window), std::tuple(300, 200, 160, 120));
+    EXPECT_TRUE(renderer->getVideoSize(&width, &height));
+    EXPECT_EQ(std::pair(width, height), std::pair(160, -120));
+    expectVideoIn(window, *graph);
+
+    renderer->setWindowRect(50, 60, 320, -1);
+    EXPECT_EQ(placeOf(window), std::tuple(50, 60, 320, 120));
+    EXPECT_TRUE(renderer->getWindowRect(nullptr, nullptr, &width, &height));
+    EXPECT_EQ(std::pair(width, height), std::pair(320, -1));
+    for (const bool show : {false, true}) {
+        base->showSink(show);
+        EXPECT_EQ(IsWindowVisible(window) != FALSE, show);
+    }
+    inputOf(sink)->disconnect();
+    EXPECT_FALSE(IsWindowVisible(window));
+    graph->detachFilter(sink.get());
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(Renderer, AChildWindowIsMadeAnewBehindTheFrontFilterAtEachAttachment) {
+    const tOwned<HWND, DestroyWindow> owner(CreateWindowExW(
+        0, L"STATIC", L"The caller's window", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 500, 100,
+        400, 300, nullptr, nullptr, nullptr, nullptr));
+    const auto sink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto gate = createGate(makeObject<CIdleGrabberClient>().get());
+    const auto renderer = queryInterface<IDShowVideoRenderer>(sink);
+    queryInterface<IBaseSinkFilterType>(sink)->setFrontFilter(gate.get());
+    renderer->setOwnerWindow(owner.get());
+    renderer->setWindowRect(20, 30, 240, 180);
+
+    const auto graph = createGraph();
+    const auto device = openCamera();
+    graph->attachFilter(device.get());
+    {
+        const CServedClass broken(CLSID_VideoRenderer, [](IUnknown*) { return nullptr; });
+        EXPECT_TRUE(contains(raisedBy([&] { graph->attachFilter(sink.get()); }), "10001 DShowFilter:60 "));
+    }
+    for (int round = 0; round < 2; ++round) {
+        graph->attachFilter(sink.get());
+        ASSERT_TRUE(connect(device, sink));
+        EXPECT_TRUE(inputOf(gate)->isConnected());
+        EXPECT_EQ(renderer->getOwnerWindow(), owner.get());
+        const HWND child = GetWindow(owner.get(), GW_CHILD);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(findPopUp(owner.get()), nullptr);
+        EXPECT_EQ(placeOf(child, owner.get()), std::tuple(20, 30, 240, 180));
+        expectVideoIn(child, *graph);
+        graph->detachFilter(sink.get());
+        EXPECT_EQ(GetWindow(owner.get(), GW_CHILD), nullptr);
+    }
+}
+
+}  // namespace
