@@ -15,8 +15,9 @@ HRESULT matchType(CBaseFilter& filter, CBasePin& pin, const CMediaType& type) {
 
 bool meets(IMemAllocator& allocator, const ALLOCATOR_PROPERTIES& wanted) {
     ALLOCATOR_PROPERTIES actual{};
-    return SUCCEEDED(allocator.GetProperties(&actual)) && actual.cbBuffer >= wanted.cbBuffer &&
-           actual.cbPrefix >= wanted.cbPrefix && actual.cbAlign % wanted.cbAlign == 0;
+    return SUCCEEDED(allocator.GetProperties(&actual)) && actual.cBuffers >= wanted.cBuffers &&
+           actual.cbBuffer >= wanted.cbBuffer && actual.cbPrefix >= wanted.cbPrefix &&
+           actual.cbAlign % wanted.cbAlign == 0;
 }
 
 }  // namespace

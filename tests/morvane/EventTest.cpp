@@ -106,6 +106,28 @@ TEST_F(Events, ASinkMayReleaseItsOwnGraphEvenTheLast) {
     }
 }
 
+TEST_F(Events, TheShutDownWaitsForAThreadThatASinkHasStopped) {
+    tGraph graph = createGraph();
+    const auto sink = makeObject<CEventCollector>();
+    std::promise<void> released;
+    std::promise<void> shutDown;
+    std::future_status duringCall{};
+    sink->onEvent = [&](long) {
+        graph.releaseInterface();
+        released.set_value();
+        duringCall = shutDown.get_future().wait_for(200ms);
+    };
+    graph->addEventSink(sink.get());
+    post(graph, EC_USER);
+    ASSERT_EQ(released.get_future().wait_for(10s), std::future_status::ready);
+
+    hvn_morvane::ShutDownMorvane();
+    shutDown.set_value();
+    EXPECT_EQ(sink->codes.take(1).size(), 1U);
+    EXPECT_EQ(duringCall, std::future_status::timeout);
+    hvn_morvane::InitMorvane();
+}
+
 TEST_F(Events, RemovingASinkWaitsForItsCallToEnd) {
     const auto graph = createGraph();
     const auto sink = makeObject<CEventCollector>();

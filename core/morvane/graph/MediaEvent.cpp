@@ -1,5 +1,8 @@
 #include "morvane/graph/MediaEvent.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "morvane/graph/MediaEventThread.h"
 #include "vnbase/error/Errors.h"
 #include "win32/Strings.h"
@@ -28,9 +31,17 @@ CMutex mediaEventMutex;
 std::weak_ptr<sMediaEventSingleton> current;
 bool abandoned = false;
 
-void stopThread(sMediaEventSingleton& singleton) {
-    singleton.list->stop();
-    singleton.thread.join();
+// Threads that a sink stopped from the inside. They still use the log, so the shut-down has to wait for them.
+std::vector<std::shared_ptr<sMediaEventSingleton>> unjoined;
+
+void stopThread(const std::shared_ptr<sMediaEventSingleton>& singleton) {
+    singleton->list->stop();
+    if (!singleton->thread.join()) {
+        const std::scoped_lock lock(mediaEventMutex);
+        // A thread lets go of its list when it ends.
+        std::erase_if(unjoined, [](const auto& earlier) { return earlier->list.use_count() == 1; });
+        unjoined.push_back(singleton);
+    }
 }
 
 // Taking a place and giving up the last one exclude each other, so no graph joins a thread that is ending.
@@ -62,7 +73,7 @@ void givePlaceUp(const std::shared_ptr<sMediaEventSingleton>& singleton) {
         }
         current.reset();
     }
-    stopThread(*singleton);
+    stopThread(singleton);
 }
 
 std::shared_ptr<sMediaEventSingleton> registerGraphEvents(IMediaEventEx* source) {
@@ -103,11 +114,12 @@ void stopMediaEventThread() {
         return;
     }
     std::unique_lock lock(mediaEventMutex);
-    const auto singleton = std::exchange(current, {}).lock();
-    lock.unlock();
-    if (singleton) {
-        stopThread(*singleton);
+    auto ending = std::exchange(unjoined, {});
+    if (const auto singleton = std::exchange(current, {}).lock()) {
+        ending.push_back(singleton);
     }
+    lock.unlock();
+    std::ranges::for_each(ending, stopThread);
 }
 
 void abandonMediaEventThread() noexcept {

@@ -1,5 +1,7 @@
 #include "vnbase/log/Log.h"
 
+#include <atomic>
+
 #include "vnbase/error/Errors.h"
 #include "win32/ComPtr.h"
 #include "win32/Strings.h"
@@ -13,25 +15,27 @@ namespace {
 // are destroyed before the library asks it to shut down, and this one must still work then.
 class logutil final : public tLogTargetWrapper {
 public:
-    tComPtr<ILogUtil> exchange(tComPtr<ILogUtil> target) {
-        return adopt(std::exchange(target_, target.detach()));
-    }
+    tComPtr<ILogUtil> exchange(tComPtr<ILogUtil> target) { return adopt(target_.exchange(target.detach())); }
 
     void setLevel(uint32_t levelWord) override {
-        if (target_) {
-            target_->setLevel(levelWord);
+        if (ILogUtil* target = target_) {
+            target->setLevel(levelWord);
         }
     }
-    uint32_t getLevel() override { return target_ ? target_->getLevel() : 0; }
+    uint32_t getLevel() override {
+        ILogUtil* target = target_;
+        return target ? target->getLevel() : 0;
+    }
     void write(const wchar_t* text) override {
-        if (target_) {
-            target_->write(text);
+        if (ILogUtil* target = target_) {
+            target->write(text);
         }
     }
     bool hasTarget() override { return target_ != nullptr; }
 
 private:
-    ILogUtil* target_ = nullptr;
+    // The shut-down takes the target out before it stops the event thread, and destroys it only afterwards.
+    std::atomic<ILogUtil*> target_ = nullptr;
 };
 
 constinit logutil holder;
