@@ -1,5 +1,6 @@
 #include "morvane/MorvaneDLL.h"
 
+#include "codecs/StdCodecAdapterFactory.h"
 #include "filters/VNFilterContainerFactory.h"
 #include "morvane/LogUtil.h"
 #include "morvane/MorvaneFactory.h"
@@ -15,7 +16,7 @@ CMorvaneDLL::CMorvaneDLL()
       CDShowDLLModuleManager(this),
       logUtil_(makeObject<morvane_dll_logutil>()),
       filterFactory_(adopt(createFilterContainerFactory())),
-      codecFactory_(makeObject<CDShowFactoryImpl>()),
+      codecFactory_(adopt(CStdCodecAdapterFactory::CreateInstance())),
       categoryMap_(nullptr) {
     loadPlugIns(getLibraryFolder());
     if (const std::wstring shared = getGlobalModuleFolder(); !shared.empty()) {

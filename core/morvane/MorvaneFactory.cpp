@@ -6,6 +6,10 @@
 #include "morvane/device/VideoCaptureDevice.h"
 #include "morvane/device/VideoControl.h"
 #include "morvane/graph/FilterGraph.h"
+#include "morvane/sink/AviFileWriter.h"
+#include "morvane/sink/AviSinkType.h"
+#include "morvane/sink/FileSourceFilter.h"
+#include "morvane/sink/FilewriterFilter.h"
 #include "morvane/sink/GateCBFilter.h"
 #include "morvane/sink/MediaSampleGrabberSink.h"
 #include "morvane/sink/VideoRendererSinkType.h"
@@ -58,6 +62,14 @@ IUnknown* createPlain(const GUID&, IUnknown*) {
     return Object::CreateInstance();
 }
 
+IUnknown* createFileSource(const GUID&, IUnknown*) {
+    return asUnknown(new CFileSourceFilter);
+}
+
+IUnknown* createFileWriter(const GUID&, IUnknown* outer) {
+    return CFilewriterFilter::CreateInstance(outer);
+}
+
 IUnknown* createFilterByClass(const GUID& clsid, IUnknown* outer) {
     return clsid != GUID_NULL ? asUnknown(new CDShowFilter(clsid, nullptr, nullptr, outer)) : nullptr;
 }
@@ -72,8 +84,13 @@ const struct sRow {
     uint32_t score;
     IUnknown* (*create)(const GUID& clsid, IUnknown* outer);
 } kRows[] = {
+    {&CATEGORY_FileWriterSinkType, &CLSID_AviSinkType, 1, createPlain<CAviSinkType>},
+    {&CATEGORY_FileWriterSinkType, &GUID_NULL, 1, createPlain<CAviSinkType>},
+    {&CLSID_VideoInputDeviceCategory, &CLSID_FileSourceFilter, 1, createFileSource},
     {&CLSID_VideoInputDeviceCategory, kAny, 1, nullptr},
     {&CATEGORY_VideoRendererSinkType, kAny, 1, createPlain<CVideoRendererSinkType>},
+    {&CATEGORY_SinkHelper, &CLSID_AviFileWriter, 1, createPlain<CAviFileWriter>},
+    {&CATEGORY_InProcessObject, &CLSID_FilewriterFilter, 1, createFileWriter},
     {&CATEGORY_InProcessObject, &CLSID_DShowFilterGraph, 1, createPlain<CFilterGraph>},
     {&CATEGORY_InProcessObject, &CLSID_MediaSampleGrabberSink, 1, createPlain<CMediaSampleGrabberSink>},
     {&CATEGORY_InProcessObject, &CLSID_DSGateCBFilter, 1, nullptr},

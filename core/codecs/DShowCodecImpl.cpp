@@ -1,0 +1,57 @@
+#include "codecs/DShowCodecImpl.h"
+
+#include "codecs/CodecBlob.h"
+#include "vnbase/log/Log.h"
+#include "win32/Strings.h"
+
+namespace codec_adapter {
+namespace {
+
+constexpr vnbase::sLogSite kLogBadBlob{"DShowCodecImpl", 101};
+
+}  // namespace
+
+std::wstring getFriendlyNameString(vnbase::IDShowFilter& filter) {
+    return win32_utils::adoptString(filter.getFriendlyName());
+}
+
+bool CDShowCodecImpl::setCodecBlob(const void* blob) {
+    try {
+        const auto contents = readCodecBlob(blob);
+        if (!contents) {
+            vnbase::logNote(kLogBadBlob, "The specified codec blob data has an invalid xor.\n");
+            return false;
+        }
+        return contents->codecName == getCodecName().substr(0, kBlobNameLength) &&
+               setState(contents->value, contents->settings.data(), contents->settings.size());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CDShowCodecImpl::getCodecBlob(void** blob, uint32_t* length) {
+    tTaskMem<BYTE> settings;
+    const uint32_t size = blob && length ? getState(settings) : 0;
+    if (size == 0) {
+        return false;
+    }
+    auto written = writeCodecBlob({getCodecName(), getBlobValue(), {settings.get(), size}}, *length);
+    if (!written) {
+        return false;
+    }
+    *blob = written.detach();
+    return true;
+}
+
+bool CDShowCodecImpl::getCodecData(void** data, uint32_t* length) {
+    tTaskMem<BYTE> settings;
+    const uint32_t size = data && length ? getState(settings) : 0;
+    if (size == 0) {
+        return false;
+    }
+    *data = settings.detach();
+    *length = size;
+    return true;
+}
+
+}  // namespace codec_adapter
