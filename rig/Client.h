@@ -35,6 +35,13 @@ inline tFilter createGrabberSink(IMediaSampleGrabberCB* handler) {
     return sink;
 }
 
+// An AVI sink that records into that file.
+inline tFilter createAviSink(const std::wstring& fileName) {
+    auto sink = create(vnbase::CATEGORY_FileWriterSinkType, vnbase::CLSID_AviSinkType);
+    queryInterface<vnbase::IFileConfig>(sink)->setFileName(fileName.c_str());
+    return sink;
+}
+
 inline tFilter createGate(IUnknown* client) {
     return queryInterface<vnbase::IDShowFilter>(adopt(hvn_morvane::getMorvaneFactory().getObjectItfAddData(
         nullptr, vnbase::CATEGORY_InProcessObject, vnbase::CLSID_DSGateCBFilter, nullptr, &client, 1)));

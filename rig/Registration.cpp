@@ -47,8 +47,8 @@ std::wstring instancesKey(const GUID& category) {
     return concat(L"CLSID\\", category, L"\\Instance");
 }
 
-std::wstring instanceName(const CLSID& clsid) {
-    return concat(kInstancePrefix, clsid);
+std::wstring instanceName(const CLSID& clsid, std::wstring_view tag) {
+    return concat(kInstancePrefix, clsid, tag);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ CServedClass::~CServedClass() {
 }
 
 void listFilter(const GUID& category, const CLSID& clsid, const std::wstring& name,
-                const REGPINMEDIUM* outputMedium) {
+                const REGPINMEDIUM* outputMedium, std::wstring_view tag) {
     // Wine's mapper passes over a pin that has no media type.
     const REGPINTYPES type{&MEDIATYPE_AnalogVideo, &MEDIASUBTYPE_NULL};
     const REGFILTERPINS2 pin{REG_PINFLAG_B_OUTPUT, 1, 1, &type, 1, outputMedium, nullptr};
@@ -80,19 +80,20 @@ void listFilter(const GUID& category, const CLSID& clsid, const std::wstring& na
 
     tComPtr<IFilterMapper2> mapper;
     require(createInstance(CLSID_FilterMapper2, mapper), "reach the filter mapper");
-    require(mapper->RegisterFilter(clsid, name.c_str(), nullptr, &category, instanceName(clsid).c_str(),
+    require(mapper->RegisterFilter(clsid, name.c_str(), nullptr, &category, instanceName(clsid, tag).c_str(),
                                    &description),
             "list a filter");
 }
 
 CListedFilter::CListedFilter(const GUID& category, const std::wstring& name, tCreator creator,
-                             const REGPINMEDIUM* outputMedium)
-    : category_(category), clsid_(nextClassId()), served_(clsid_, std::move(creator)) {
-    listFilter(category, clsid_, name, outputMedium);
+                             const REGPINMEDIUM* outputMedium, std::wstring_view tag)
+    : category_(category), clsid_(nextClassId()), tag_(tag), served_(clsid_, std::move(creator)) {
+    listFilter(category, clsid_, name, outputMedium, tag);
 }
 
 CListedFilter::~CListedFilter() {
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, concat(instancesKey(category_), L"\\", instanceName(clsid_)).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT,
+                   concat(instancesKey(category_), L"\\", instanceName(clsid_, tag_)).c_str());
 }
 
 void CListedFilter::purge() {

@@ -28,9 +28,9 @@ private:
 // The list is in the registry, so programs that use it must not run side by side.
 class CListedFilter {
 public:
-    // With `outputMedium`, the filter mapper finds the filter by that medium.
+    // With `outputMedium`, the filter mapper finds the filter by that medium. `tag` ends its display name.
     CListedFilter(const GUID& category, const std::wstring& name, tCreator creator,
-                  const REGPINMEDIUM* outputMedium = nullptr);
+                  const REGPINMEDIUM* outputMedium = nullptr, std::wstring_view tag = {});
     ~CListedFilter();
 
     const CLSID& clsid() const { return clsid_; }
@@ -41,11 +41,12 @@ public:
 private:
     const GUID category_;
     const CLSID clsid_;
+    const std::wstring tag_;
     const CServedClass served_;
 };
 
 // Lists a filter until it is purged. Throws std::runtime_error on failure, as the constructors above do.
 void listFilter(const GUID& category, const CLSID& clsid, const std::wstring& name,
-                const REGPINMEDIUM* outputMedium = nullptr);
+                const REGPINMEDIUM* outputMedium = nullptr, std::wstring_view tag = {});
 
 }  // namespace rig
