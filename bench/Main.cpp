@@ -12,6 +12,7 @@ constexpr struct sBenchmark {
     void (*run)();
 } kBenchmarks[] = {
     {"capture", bench::capture},
+    {"recording", bench::recording},
 };
 
 int misses = 0;
