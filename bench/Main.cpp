@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "bench/Bench.h"
+#include "rig/LastingClock.h"
 #include "rig/Registration.h"
 #include "vnbase/error/Errors.h"
 #include "win32/Apartment.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) try {
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const CApartment apartment;
+    const rig::CLastingClock clock;
     rig::CListedFilter::purge();
     for (const sBenchmark& benchmark : kBenchmarks) {
         if (wanted.empty() || std::ranges::count(wanted, benchmark.name) > 0) {
