@@ -4,6 +4,7 @@
 #include "filters/VNFilterContainerFactory.h"
 #include "morvane/LogUtil.h"
 #include "morvane/MorvaneFactory.h"
+#include "morvane/device/CategoryTable.h"
 #include "morvane/graph/MediaEvent.h"
 #include "vnbase/module/ModuleObject.h"
 
@@ -17,7 +18,7 @@ CMorvaneDLL::CMorvaneDLL()
       logUtil_(makeObject<morvane_dll_logutil>()),
       filterFactory_(adopt(createFilterContainerFactory())),
       codecFactory_(adopt(CStdCodecAdapterFactory::CreateInstance())),
-      categoryMap_(nullptr) {
+      categoryMap_(adopt(createVCDCategoryIDMap())) {
     loadPlugIns(getLibraryFolder());
     if (const std::wstring shared = getGlobalModuleFolder(); !shared.empty()) {
         loadPlugIns(shared);
