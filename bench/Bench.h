@@ -26,5 +26,6 @@ inline double median(std::vector<double> values) {
 // The benchmarks. Each starts and shuts down the library itself.
 void capture();
 void recording();
+void settings();
 
 }  // namespace bench

@@ -14,6 +14,7 @@ constexpr struct sBenchmark {
 } kBenchmarks[] = {
     {"capture", bench::capture},
     {"recording", bench::recording},
+    {"settings", bench::settings},
 };
 
 int misses = 0;
