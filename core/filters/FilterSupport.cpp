@@ -1,5 +1,8 @@
 #include "filters/FilterSupport.h"
 
+#include "vnbase/media/VideoMediaTypes.h"
+#include "win32/Registry.h"
+
 namespace {
 constexpr LONG kVariableSampleBuffer = 100'000;
 }
@@ -29,4 +32,12 @@ void copySampleTimes(IMediaSample& in, IMediaSample& out) {
     if (in.GetMediaTime(&start, &stop) == S_OK) {
         out.SetMediaTime(&start, &stop);
     }
+}
+
+const BITMAPINFOHEADER* getVideoInfoBitmap(const AM_MEDIA_TYPE& type) {
+    return vnbase::hasVideoInfoFormat(type) ? vnbase::getBitmapInfoHeader(type) : nullptr;
+}
+
+std::optional<uint32_t> readFilterSetting(const wchar_t* name) {
+    return win32_utils::readRegistryNumber(HKEY_CURRENT_USER, L"Software\\Halvorne", name);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <new>
+#include <optional>
 
 #include "dsbase/TransformFilter.h"
 
@@ -22,3 +24,9 @@ HRESULT requestSingleBuffer(const CTransformFilter& filter, IMemAllocator& alloc
 
 // Gives `out` the times and the media times of `in`, each only when `in` has both a start and a stop.
 void copySampleTimes(IMediaSample& in, IMediaSample& out);
+
+// The bitmap header of a type with a whole video-info block of either kind; otherwise null.
+const BITMAPINFOHEADER* getVideoInfoBitmap(const AM_MEDIA_TYPE& type);
+
+// A number that the user has set for the filters, read from the registry now.
+std::optional<uint32_t> readFilterSetting(const wchar_t* name);

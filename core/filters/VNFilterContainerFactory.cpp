@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "filters/DShowCSCFilter.h"
+#include "filters/FixFormat.h"
 #include "filters/MediaSampleGrabber.h"
 #include "filters/MediaSampleTransform.h"
+#include "filters/OverlayBitmap.h"
 #include "vnbase/api/IBasicVideoTransformFilter.h"
 #include "vnbase/api/ObjectIds.h"
 #include "vnbase/filter/DShowFilter.h"
@@ -12,6 +15,7 @@ using namespace vnbase;
 
 namespace {
 
+constexpr const wchar_t* kCSCFilterName = L"DShowCSCFilter";
 constexpr const wchar_t* kYUVTransformName = L"YUVTransform";
 
 template <class Filter>
@@ -21,8 +25,11 @@ IUnknown* createOwnFilter(const wchar_t* name, IUnknown* outer) {
     return filter ? asUnknown(new (std::nothrow) CDShowFilter(filter, nullptr, name, outer)) : nullptr;
 }
 
+constexpr auto createOverlayBitmapFilter = createOwnFilter<COverlayBitmap>;
+constexpr auto createFixFormatFilter = createOwnFilter<CFixFormat>;
 constexpr auto createMediaSampleGrabberFilter = createOwnFilter<CMediaSampleGrabber>;
 constexpr auto createMediaSampleTransformFilter = createOwnFilter<CMediaSampleTransform>;
+constexpr auto createCSCFilter = createOwnFilter<CDShowCSCFilter>;
 
 IUnknown* createYUVTransform(const wchar_t* name, IUnknown* outer) {
     return asUnknown(new CDShowFilter(CLSID_YUVTransform, kYUVTransformName, name, outer));
@@ -35,10 +42,13 @@ constexpr struct sRow {
     IUnknown* (*create)(const wchar_t* name, IUnknown* outer);
     const wchar_t* name;
 } kRows[] = {
+    {CATEGORY_InProcessObject, CLSID_OverlayBitmap, 2, createOverlayBitmapFilter, L"Ovlip"},
+    {CATEGORY_InProcessObject, CLSID_FixFormat, 2, createFixFormatFilter, L"FixFilter"},
     {CATEGORY_InProcessObject, CLSID_MediaSampleGrabber, 2, createMediaSampleGrabberFilter,
      L"MediaSampleGrabber"},
     {CATEGORY_InProcessObject, CLSID_MediaSampleTransform, 2, createMediaSampleTransformFilter,
      L"MediaSampleTransform"},
+    {CATEGORY_ColourSpaceConverter, CLSID_DShowCSCFilter, 2, createCSCFilter, kCSCFilterName},
     {CATEGORY_InProcessObject, CLSID_YUVTransform, 1, createYUVTransform, L"RQT YUV"},
     {CATEGORY_ColourSpaceConverter, CLSID_YUVTransform, 1, createYUVTransform, L"RQT YUV"},
 };
@@ -71,7 +81,7 @@ bool CVNFilterContainerFactory::enumObjects(const GUID& category, const GUID& su
     if (category != CATEGORY_ColourSpaceConverter || !knownSubCategory) {
         return true;
     }
-    return report(callback, category, CLSID_DShowCSCFilter, L"DShowCSCFilter") &&
+    return report(callback, category, CLSID_DShowCSCFilter, kCSCFilterName) &&
            report(callback, category, CLSID_YUVTransform, kYUVTransformName);
 }
 

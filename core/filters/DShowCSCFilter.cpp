@@ -1,0 +1,152 @@
+#include "filters/DShowCSCFilter.h"
+
+#include <cstdlib>
+
+#include "filters/FilterSupport.h"
+#include "filters/OptimisationLevel.h"
+#include "vnbase/api/ObjectIds.h"
+#include "vnbase/media/VideoMediaTypes.h"
+
+using namespace filterutils;
+using namespace vnbase;
+
+namespace {
+
+bool holdsPixels(IMediaSample& sample, ePixelFormat format, uint64_t count) {
+    const LONG size = sample.GetSize();
+    return size >= 0 && count <= size / bytesPerPixel(format);
+}
+
+HRESULT copySampleFlags(IMediaSample& in, IMediaSample& out) {
+    for (const auto& [get, set] :
+         {std::pair(&IMediaSample::IsSyncPoint, &IMediaSample::SetSyncPoint),
+          std::pair(&IMediaSample::IsPreroll, &IMediaSample::SetPreroll),
+          std::pair(&IMediaSample::IsDiscontinuity, &IMediaSample::SetDiscontinuity)}) {
+        const HRESULT answer = (in.*get)();
+        if (answer != S_OK && answer != S_FALSE) {
+            return E_UNEXPECTED;
+        }
+        (out.*set)(answer == S_OK);
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+CUnknown* CDShowCSCFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
+    return newFilter<CDShowCSCFilter>(outer, result);
+}
+
+CDShowCSCFilter::CDShowCSCFilter(IUnknown* outer)
+    : CTransformFilter(outer, CLSID_DShowCSCFilter), transform_(rgbConversionTable(), GetOwner()) {}
+
+HRESULT CDShowCSCFilter::NonDelegatingQueryInterface(REFIID iid, void** out) {
+    return iid == iidOf<IBasicVideoTransformFilter>()
+               ? transform_.NonDelegatingQueryInterface(iid, out)
+               : CTransformFilter::NonDelegatingQueryInterface(iid, out);
+}
+
+HRESULT CDShowCSCFilter::Run(REFERENCE_TIME start) {
+    profiler_.Reset();
+    refreshOptimisationLevel();
+    return CTransformFilter::Run(start);
+}
+
+HRESULT CDShowCSCFilter::Transform(IMediaSample* in, IMediaSample* out) {
+    if (const HRESULT hr = convertPixels(*in, *out); FAILED(hr)) {
+        return hr;
+    }
+    copySampleTimes(*in, *out);
+    out->SetActualDataLength(out->GetSize());
+    return copySampleFlags(*in, *out);
+}
+
+// The geometry is read from the pins for each frame: that costs next to nothing, and any sample may change
+// it.
+HRESULT CDShowCSCFilter::convertPixels(IMediaSample& in, IMediaSample& out) {
+    const auto inType = input().CurrentMediaType();
+    const auto outType = output().CurrentMediaType();
+    const BITMAPINFOHEADER* header = getVideoInfoBitmap(*inType);
+    if (!header) {
+        return E_UNEXPECTED;
+    }
+    const auto from = pixelFormatOf(inType->subtype);
+    const auto to = pixelFormatOf(outType->subtype);
+    if (!from || !to) {
+        return E_FAIL;
+    }
+    const uint32_t width = header->biWidth;
+    const uint64_t pixels = uint64_t{width} * std::llabs(header->biHeight);
+    if (!holdsPixels(in, *from, pixels)) {
+        return VFW_E_BUFFER_UNDERFLOW;
+    }
+    if (!holdsPixels(out, *to, pixels)) {
+        return VFW_E_BUFFER_OVERFLOW;
+    }
+    const bool topDownOutput = getImageSize(*outType).second < 0;
+    const auto height = static_cast<int32_t>(topDownOutput ? -int64_t{header->biHeight} : header->biHeight);
+
+    BYTE* source = nullptr;
+    BYTE* destination = nullptr;
+    in.GetPointer(&source);
+    out.GetPointer(&destination);
+    profiler_.Start();
+    const HRESULT hr = transform_.Transform(inType->subtype, outType->subtype, source, destination, width,
+                                            height, kUnlimitedLevel);
+    profiler_.StopAndReport(GetFilterGraph(), L"DShowCSCFilter", nullptr);
+    return hr;
+}
+
+HRESULT CDShowCSCFilter::CheckInputType(const CMediaType* in) {
+    const BITMAPINFOHEADER* header = getVideoInfoBitmap(*in);
+    if (!header || in->majortype != MEDIATYPE_Video) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return transform_.CanTransform(in->subtype, GUID_NULL, header->biWidth, header->biHeight,
+                                   getOptimisationLevel());
+}
+
+HRESULT CDShowCSCFilter::CheckTransform(const CMediaType* in, const CMediaType* out) {
+    if (const HRESULT hr = CheckInputType(in); FAILED(hr)) {
+        return hr;
+    }
+    const auto [width, height] = getImageSize(*in);
+    const BITMAPINFOHEADER* header = getVideoInfoBitmap(*out);
+    if (!header || header->biWidth != width || std::llabs(header->biHeight) != std::llabs(height)) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return transform_.CanTransform(in->subtype, out->subtype, header->biWidth, header->biHeight,
+                                   getOptimisationLevel());
+}
+
+HRESULT CDShowCSCFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    return requestSingleBuffer(*this, *allocator, *request);
+}
+
+HRESULT CDShowCSCFilter::GetMediaType(int position, CMediaType* out) {
+    if (!input().IsConnected()) {
+        return E_UNEXPECTED;
+    }
+    if (position < 0) {
+        return E_INVALIDARG;
+    }
+    GUID subtype{};
+    int32_t width = 0;
+    int32_t height = 0;
+    REFERENCE_TIME frameDuration = 0;
+    if (FAILED(extractVideoInfo(*input().CurrentMediaType(), subtype, width, height, frameDuration))) {
+        return E_UNEXPECTED;
+    }
+    uint32_t count = 0;
+    tTaskMem<GUID> subtypes;
+    const HRESULT hr =
+        transform_.GetOutputSubtypes(subtype, width, height, getOptimisationLevel(), &count, subtypes.put());
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (std::cmp_greater_equal(position, count)) {
+        return VFW_S_NO_MORE_ITEMS;
+    }
+    FreeMediaType(*out);
+    return makeVideoMediaType(*out, subtypes.get()[position], width, height, frameDuration, false);
+}
