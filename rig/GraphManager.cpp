@@ -28,6 +28,9 @@ public:
     }
 
     HRESULT GetIndex(BSTR name, LONG create, LONG* index) override {
+        if (const HRESULT hr = model_.faults.check("IAMStats::GetIndex"); FAILED(hr)) {
+            return hr;
+        }
         const std::scoped_lock lock(mutex_);
         // By its length, as a real manager may: a plain string passed for a BSTR shows up here.
         const std::wstring wanted(name, SysStringLen(name));

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/support/LibraryTest.h"
+#include "tests/support/Observers.h"
+#include "vnbase/media/ColourFormats.h"
+
+// A graph from a camera through one of the library's filters into a grabber sink.
+class CFilterLine {
+public:
+    // The filter is made and attached, but not connected.
+    explicit CFilterLine(const GUID& clsid);
+
+    // The camera offers only `types`, and is connected with the first.
+    void connectInput(std::vector<CMediaType> types);
+    void connectOutput(const std::optional<CMediaType>& type = {});
+    void start(std::vector<CMediaType> inputTypes, const std::optional<CMediaType>& outputType = {});
+
+    // The bytes of the next frame as the sink gets them; empty when it gets none.
+    std::vector<BYTE> nextFrame();
+
+    // Whether the next frame is refused with `reason`, reaches no sink, and ends the stream with an error.
+    testing::AssertionResult abortsWith(HRESULT reason);
+
+    tComPtr<IPin> input() const { return vnbase::innerInterface<IPin>(rig::inputOf(filter)); }
+    tComPtr<IPin> output() const { return vnbase::innerInterface<IPin>(rig::outputOf(filter)); }
+    bool accepts(const CMediaType& type) const { return input()->QueryAccept(&type) == S_OK; }
+
+    rig::CCamera camera;
+    const tComPtr<CFrameCollector> collector = makeObject<CFrameCollector>();
+    const tComPtr<CEventCollector> events = makeObject<CEventCollector>();
+    const rig::tFilter filter;
+    const tComPtr<vnbase::IDShowFilterGraph> graph = rig::createGraph();
+};
+
+// `type` after `change` has been applied to it.
+template <class Change>
+CMediaType altered(CMediaType type, Change change) {
+    change(type);
+    return type;
+}
+
+CMediaType asAudio(const CMediaType& type);
+CMediaType withSampleSize(const CMediaType& type, ULONG size);
+// Without the last `missing` bytes of its format block.
+CMediaType truncated(const CMediaType& type, ULONG missing);
+
+std::vector<CMediaType> offeredTypes(IPin& pin);
+
+size_t pixelSize(const GUID& subtype);
