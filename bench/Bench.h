@@ -27,5 +27,6 @@ inline double median(std::vector<double> values) {
 void capture();
 void recording();
 void settings();
+void pixels();
 
 }  // namespace bench

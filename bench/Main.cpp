@@ -15,6 +15,7 @@ constexpr struct sBenchmark {
     {"capture", bench::capture},
     {"recording", bench::recording},
     {"settings", bench::settings},
+    {"pixels", bench::pixels},
 };
 
 int misses = 0;
