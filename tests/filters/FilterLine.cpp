@@ -8,6 +8,8 @@ CFilterLine::CFilterLine(const GUID& clsid)
                     clsid)) {
     graph->attachFilter(filter.get());
     graph->addEventSink(events.get());
+    // Without a clock, frames pass at once.
+    adopt(static_cast<IMediaFilter*>(graph->queryGraphInterface(IID_IMediaFilter)))->SetSyncSource(nullptr);
 }
 
 void CFilterLine::connectInput(std::vector<CMediaType> types) {
