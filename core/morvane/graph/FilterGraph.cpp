@@ -185,9 +185,21 @@ void CFilterGraph::start() {
     if (hr == S_FALSE) {
         logNote(kLogNotYetStarted, "Graph returned S_FALSE, so not yet started ...\n");
     } else if (FAILED(hr)) {
-        control_->Stop();
+        undoFailedStart();
     }
     raiseIfFailed(hr, kNotStarted, L"Failed to start the graph. Due to : ");
+}
+
+void CFilterGraph::undoFailedStart() {
+    control_->Stop();
+    // A manager may count itself as stopped although some filters got as far as pausing. Those could then be
+    // neither disconnected nor removed, and releasing the graph would hang.
+    for (const auto& filter : collectGraphFilters(*builder_)) {
+        if (FILTER_STATE state = State_Paused;
+            FAILED(filter->GetState(0, &state)) || state != State_Stopped) {
+            filter->Stop();
+        }
+    }
 }
 
 void CFilterGraph::stop() {

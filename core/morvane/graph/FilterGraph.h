@@ -50,6 +50,7 @@ public:
 
 private:
     void registerAsRunning() noexcept;
+    void undoFailedStart();
 
     tComPtr<CGraphLink> link_;
     tComPtr<IGraphBuilder> builder_;
