@@ -12,10 +12,8 @@ constexpr struct sBenchmark {
     std::string_view name;
     void (*run)();
 } kBenchmarks[] = {
-    {"capture", bench::capture},
-    {"recording", bench::recording},
-    {"settings", bench::settings},
-    {"pixels", bench::pixels},
+    {"capture", bench::capture}, {"recording", bench::recording}, {"settings", bench::settings},
+    {"pixels", bench::pixels},   {"endurance", bench::endurance},  // last, since it takes minutes
 };
 
 int misses = 0;

@@ -33,10 +33,13 @@ std::vector<BYTE> frameBytes(uint32_t number, size_t size) {
     return frame;
 }
 
-CCamera::CCamera(const std::wstring& name)
-    : paint(paintPattern), listing_(CLSID_VideoInputDeviceCategory, name, [this](IUnknown*) {
-          return SUCCEEDED(faults.check("IClassFactory::CreateInstance")) ? createFilter().detach() : nullptr;
-      }) {
+CCamera::CCamera(const std::wstring& name) : paint(paintPattern) {
+    if (name != kUnlisted) {
+        listing_.emplace(CLSID_VideoInputDeviceCategory, name, [this](IUnknown*) {
+            return SUCCEEDED(faults.check("IClassFactory::CreateInstance")) ? createFilter().detach()
+                                                                            : nullptr;
+        });
+    }
     for (const GUID& subtype :
          {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB8, vnbase::kSubtypeY800}) {
         formats.push_back(videoType(subtype, 64, 48));
@@ -44,7 +47,7 @@ CCamera::CCamera(const std::wstring& name)
 }
 
 tComPtr<IBaseFilter> CCamera::createFilter() {
-    return makeObject<CCameraFilter>(*this, listing_.clsid());
+    return makeObject<CCameraFilter>(*this, listing_ ? listing_->clsid() : GUID_NULL);
 }
 
 void CCamera::request(int frames) {
@@ -54,10 +57,10 @@ void CCamera::request(int frames) {
     changed_.notify_all();
 }
 
-bool CCamera::capture(int frames) {
+bool CCamera::capture(int frames, std::chrono::milliseconds patience) {
     request(frames);
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return requested_ == 0 && !busy_; }) && !refused_;
+    return changed_.wait_for(lock, patience, [&] { return requested_ == 0 && !busy_; }) && !refused_;
 }
 
 HRESULT CCamera::lastResult() const {

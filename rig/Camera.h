@@ -28,6 +28,8 @@ class CCamera {
 public:
     enum class ePace { OnRequest, RealTime, Unthrottled };
 
+    static constexpr const wchar_t* kUnlisted = L"";
+
     explicit CCamera(const std::wstring& name = L"Rig Camera");
 
     // The set-up. Change it before the camera is opened.
@@ -44,8 +46,8 @@ public:
     CFaults faults;
 
     // Has the running camera take that many frames, and waits until they have passed through the graph or
-    // been held back by stream control. False when one was refused, or after ten seconds.
-    bool capture(int frames);
+    // been held back by stream control. False when one was refused, or time ran out.
+    bool capture(int frames, std::chrono::milliseconds patience = std::chrono::seconds(10));
     // The same without waiting.
     void request(int frames);
     // What downstream answered to the last frame.
@@ -76,7 +78,7 @@ private:
     HRESULT lastResult_ = S_OK;
     std::optional<CMediaType> nextFormat_;
 
-    const CListedFilter listing_;
+    std::optional<CListedFilter> listing_;
 };
 
 }  // namespace rig

@@ -11,6 +11,14 @@ namespace {
 
 constexpr LONG kBufferCount = 3;
 
+// Wine's graph manager does not look at the results of EnumPins, QueryPinInfo and QueryDirection, and crashes
+// when one fails. So these three fail only for other callers.
+HRESULT checkUnlessFromGraphManager(CFaults& faults, std::string_view call, const void* caller) {
+    MEMORY_BASIC_INFORMATION code{};
+    VirtualQuery(caller, &code, sizeof code);
+    return code.AllocationBase == GetModuleHandleW(L"quartz.dll") ? S_OK : faults.check(call);
+}
+
 REFERENCE_TIME frameDurationOf(const CMediaType& type) {
     GUID subtype;
     int32_t width;
@@ -91,10 +99,14 @@ public:
                            [&] { return CBaseOutputPin::ConnectionMediaType(type); });
     }
     HRESULT QueryPinInfo(PIN_INFO* info) override {
-        return faults_.run("IPin::QueryPinInfo", [&] { return CBaseOutputPin::QueryPinInfo(info); });
+        const HRESULT hr =
+            checkUnlessFromGraphManager(faults_, "IPin::QueryPinInfo", __builtin_return_address(0));
+        return FAILED(hr) ? hr : CBaseOutputPin::QueryPinInfo(info);
     }
     HRESULT QueryDirection(PIN_DIRECTION* direction) override {
-        return faults_.run("IPin::QueryDirection", [&] { return CBaseOutputPin::QueryDirection(direction); });
+        const HRESULT hr =
+            checkUnlessFromGraphManager(faults_, "IPin::QueryDirection", __builtin_return_address(0));
+        return FAILED(hr) ? hr : CBaseOutputPin::QueryDirection(direction);
     }
     HRESULT QueryId(LPWSTR* id) override {
         return faults_.run("IPin::QueryId", [&] { return CBaseOutputPin::QueryId(id); });
@@ -256,7 +268,9 @@ HRESULT CCameraFilter::SetSyncSource(IReferenceClock* clock) {
 }
 
 HRESULT CCameraFilter::EnumPins(IEnumPins** pins) {
-    return camera_.faults.run("IBaseFilter::EnumPins", [&] { return CBaseFilter::EnumPins(pins); });
+    const HRESULT hr =
+        checkUnlessFromGraphManager(camera_.faults, "IBaseFilter::EnumPins", __builtin_return_address(0));
+    return FAILED(hr) ? hr : CBaseFilter::EnumPins(pins);
 }
 
 HRESULT CCameraFilter::QueryFilterInfo(FILTER_INFO* info) {

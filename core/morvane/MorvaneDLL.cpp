@@ -57,8 +57,7 @@ uint32_t CMorvaneDLL::queryOwnInterfaces(REFIID iid, IUnknown*** interfaces) {
 }
 
 uint32_t CMorvaneDLL::getOwnObjectCount() {
-    return CDShowModuleRep_root::getOwnObjectCount() + !!logUtil_ + !!filterFactory_ + !!codecFactory_ +
-           !!categoryMap_;
+    return CDShowModuleRep_root::getOwnObjectCount() + kOwnMembers;
 }
 
 }  // namespace morvane_dll

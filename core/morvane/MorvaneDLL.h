@@ -25,6 +25,8 @@ private:
 
     void loadPlugIns(const std::wstring& folder);
 
+    static constexpr uint32_t kOwnMembers = 4;
+
     // The log comes first and goes last, so that the others can use it.
     const tComPtr<vnbase::ILogUtil> logUtil_;
     const tComPtr<vnbase::IDShowFactoryImpl> filterFactory_;
