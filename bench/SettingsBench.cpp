@@ -54,28 +54,25 @@ std::vector<sShape> shapes() {
         {"a long value of entities", S_OK, L"<a b='", always(L"&#65;&amp;&"), L"'/>"},
         {"nests up to the limit", S_OK, L"", always(tower), L""},
         {"attributes up to the limit", S_OK, L"", always(fullTag + L"/>"), L""},
-        {"one tag, all attributes", E_INVALIDARG, L"<a", attribute, L"/>"},
-        {"one endless nest", E_INVALIDARG, L"", always(L"<a>"), L""},
+        {"endless attributes", E_INVALIDARG, L"<a", attribute, L"/>"},
+        {"an endless nest", E_INVALIDARG, L"", always(L"<a>"), L""},
     };
 }
 
-double secondsPerCharacter(Morvane::IVCDPropertyItems& items, const sShape& shape, size_t length) {
+tBstr makeText(const sShape& shape, size_t length) {
     std::wstring text = concat(L"<vcdpropertyitems><item guid='", kItemBrightness, L"'>", shape.head);
     for (size_t number = 0; text.size() < length; ++number) {
         text += shape.piece(number);
     }
-    text += shape.tail + L"</item></vcdpropertyitems>";
-    const tBstr argument = makeBstr(text);
+    return makeBstr(text + shape.tail + L"</item></vcdpropertyitems>");
+}
 
+double secondsPerCharacter(const tBstr& text, const std::function<void(BSTR)>& work) {
     std::vector<double> seconds;
     for (int i = 0; i < kRounds; ++i) {
-        seconds.push_back(secondsFor([&] {
-            if (items.Load(argument.get()) != shape.expected) {
-                throw std::runtime_error(std::string("Load gave the wrong answer for ") + shape.name);
-            }
-        }));
+        seconds.push_back(secondsFor([&] { work(text.get()); }));
     }
-    return std::ranges::min(seconds) / text.size();
+    return std::ranges::min(seconds) / SysStringLen(text.get());
 }
 
 void measureLoads() {
@@ -86,11 +83,25 @@ void measureLoads() {
     std::printf("  Load: time for each character of a text of %zu, relative to one of %zu\n", kLongText,
                 kShortText);
     for (const sShape& shape : shapes()) {
-        const double inShort = secondsPerCharacter(*items, shape, kShortText);
-        const double inLong = secondsPerCharacter(*items, shape, kLongText);
-        // Time that grew with the square of the length would give 8.
-        expectAtMost(shape.name + (" (" + std::to_string(static_cast<int>(inLong * 1e9)) + " ns)"),
-                     inLong / inShort, 2.5);
+        const auto load = [&](BSTR text) {
+            if (items->Load(text) != shape.expected) {
+                throw std::runtime_error(std::string("Load gave the wrong answer for ") + shape.name);
+            }
+        };
+        const tBstr text = makeText(shape, kLongText);
+        const double inLong = secondsPerCharacter(text, load);
+        const std::string label =
+            shape.name + (" (" + std::to_string(static_cast<int>(inLong * 1e9)) + " ns)");
+        if (SUCCEEDED(shape.expected)) {
+            // Time that grew with the square of the length would give 8.
+            expectAtMost(label, inLong / secondsPerCharacter(makeText(shape, kShortText), load), 2.5);
+        } else {
+            // A refusal costs one pass over the text, so two lengths would only compare the cache with
+            // memory.
+            const double onePass =
+                secondsPerCharacter(text, [](BSTR wide) { win32_utils::wstringToUtf8(wide); });
+            expectAtMost(label + ", relative to its UTF-8 conversion", inLong / onePass, 2.5);
+        }
     }
 }
 
