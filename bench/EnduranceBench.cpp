@@ -4,6 +4,7 @@
 #include "bench/Bench.h"
 #include "bench/LibraryCalls.h"
 #include "rig/Road.h"
+#include "win32/Enumerate.h"
 
 using namespace std::chrono_literals;
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kWarmUpRounds = 10;
 constexpr int kRounds = 1000;
+constexpr rig::eSink kSinks[] = {rig::eSink::Grabber, rig::eSink::Renderer, rig::eSink::Recorder};
 
 // Counts the blocks of the task allocator that were taken since it was registered and are not yet freed,
 // whoever took them.
@@ -38,14 +40,36 @@ public:
     std::atomic<int64_t> blocks = 0;
 };
 
-// Wine's GetProcessHandleCount always answers 0.
+// Wine's GetProcessHandleCount always answers 0. Handles are given out from the lowest free value up.
 int64_t countHandles() {
     int64_t count = 0;
-    for (uintptr_t value = 4; value < 0x20000; value += 4) {
-        DWORD flags = 0;
-        count += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) != FALSE;
+    for (uintptr_t value = 4, last = 0; value < last + 0x4000; value += 4) {
+        if (DWORD flags = 0; GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            last = value;
+        }
     }
     return count;
+}
+
+// Wine's device enumerator, filter mapper and graph manager leak handles of their own. This uses each once,
+// as one capture does, but without the library.
+int64_t handlesLostByThePlatformPerCapture() {
+    const int64_t before = countHandles();
+    {
+        tComPtr<ICreateDevEnum> devices;
+        tComPtr<IFilterMapper2> mapper;
+        tComPtr<IGraphBuilder> graph;
+        tComPtr<IEnumMoniker> monikers;
+        createInstance(CLSID_SystemDeviceEnum, devices);
+        createInstance(CLSID_FilterMapper2, mapper);
+        createInstance(CLSID_FilterGraph, graph);
+        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.put(), 0);
+        collect<IMoniker>(*monikers);
+        mapper->EnumMatchingFilters(monikers.put(), 0, TRUE, MERIT_DO_NOT_USE, FALSE, 0, nullptr, nullptr,
+                                    nullptr, FALSE, TRUE, 0, nullptr, nullptr, nullptr);
+    }
+    return countHandles() - before;
 }
 
 }  // namespace
@@ -58,7 +82,7 @@ void endurance() {
     const auto runRounds = [&](int rounds) {
         for (int round = 0; round < rounds; ++round) {
             hvn_morvane::InitMorvane();
-            for (const auto sink : {rig::eSink::Grabber, rig::eSink::Renderer, rig::eSink::Recorder}) {
+            for (const auto sink : kSinks) {
                 failures += !rig.travel(sink, file, 10s);
             }
             hvn_morvane::ShutDownMorvane();
@@ -72,6 +96,7 @@ void endurance() {
     }
     libraryCalls();
     runRounds(kWarmUpRounds);
+    const int64_t platformLoss = handlesLostByThePlatformPerCapture();
     const int64_t objects = CBaseObject::ObjectsActive();
     const int64_t handles = countHandles();
     const int64_t heapBlocks = libraryCalls().heapBlocks;
@@ -83,7 +108,10 @@ void endurance() {
     expectAtMost("captures whose frames did not arrive", failures, 0);
     expectAtMost("shut-downs that found a library object alive", libraryHeld, 0);
     expectAtMost("growth in live objects of the rig", CBaseObject::ObjectsActive() - objects, 0);
-    expectAtMost("growth in the handles of the process", countHandles() - handles, 0);
+    std::printf("  without the library, the platform loses %lld handles on the calls of each capture\n",
+                platformLoss);
+    expectAtMost("growth in the handles of the process beyond that",
+                 countHandles() - handles - platformLoss * kRounds * std::ssize(kSinks), 0);
     expectAtMost("growth in the library's heap blocks", libraryCalls().heapBlocks - heapBlocks, 0);
     expectAtMost("growth in the task-allocator blocks of the process", taskMemory->blocks - taskBlocks, 0);
     CoRevokeMallocSpy();

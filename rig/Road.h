@@ -33,6 +33,9 @@ struct sFullRig {
             return false;
         }
         graph->dumpToLog();
+        // With a clock, a renderer would wait a fifth of a second for the first frame's time.
+        adopt(static_cast<IMediaFilter*>(graph->queryGraphInterface(IID_IMediaFilter)))
+            ->SetSyncSource(nullptr);
         graph->start();
         const bool arrived = camera.capture(2, patience);
         queryInterface<vnbase::IBaseSinkFilterType>(sink)->setSinkMode(vnbase::kSinkModePause);
