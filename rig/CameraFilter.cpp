@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "rig/StreamControl.h"
 #include "vnbase/media/VideoMediaTypes.h"
 #include "win32/Guarded.h"
 
@@ -50,10 +51,7 @@ public:
     }
 
     // Whether stream control lets the frame of that time through.
-    bool isFlowingAt(REFERENCE_TIME time) {
-        const std::scoped_lock lock(controlMutex_);
-        return time >= control_.tStart && time < control_.tStop;
-    }
+    bool isFlowingAt(REFERENCE_TIME time) { return control_.passes(time); }
 
     // Once a format is set, it is the only one.
     HRESULT CheckMediaType(const CMediaType* type) override {
@@ -165,39 +163,29 @@ public:
         });
     }
 
-    // Each command replaces the one before it.
     HRESULT StartAt(const REFERENCE_TIME* start, DWORD cookie) override {
         return faults_.run("IAMStreamControl::StartAt", [&] {
-            const std::scoped_lock lock(controlMutex_);
-            control_ = {start ? *start : 0, kNever, cookie, control_.dwStopCookie, 0};
+            control_.startAt(start, cookie, filter().IsStopped());
             return S_OK;
         });
     }
     HRESULT StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override {
         return faults_.run("IAMStreamControl::StopAt", [&] {
-            const std::scoped_lock lock(controlMutex_);
-            control_ = {0, stop ? *stop : 0, control_.dwStartCookie, cookie,
-                        sendExtra ? DWORD{AM_STREAM_INFO_STOP_SEND_EXTRA} : 0};
+            control_.stopAt(stop, sendExtra, cookie, filter().IsStopped());
             return S_OK;
         });
     }
     HRESULT GetInfo(AM_STREAM_INFO* info) override {
-        return faults_.run("IAMStreamControl::GetInfo", [&] {
-            const std::scoped_lock lock(controlMutex_);
-            return storeResult(info, control_);
-        });
+        return faults_.run("IAMStreamControl::GetInfo", [&] { return storeResult(info, control_.info()); });
     }
 
 private:
-    static constexpr REFERENCE_TIME kNever = std::numeric_limits<REFERENCE_TIME>::max();
-
     bool isOffered(const CMediaType& type) const { return std::ranges::count(camera_.formats, type) > 0; }
 
     CCamera& camera_;
     CFaults& faults_;
     std::optional<CMediaType> chosen_;
-    std::mutex controlMutex_;
-    AM_STREAM_INFO control_{0, kNever, 0, 0, 0};
+    CStreamControl control_;
 };
 
 CCameraFilter::CCameraFilter(CCamera& camera, const CLSID& clsid)

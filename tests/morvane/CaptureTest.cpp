@@ -208,6 +208,72 @@ TEST_F(Capture, PausingTheSinkHoldsItsFramesBack) {
     EXPECT_TRUE(areCameraFrames(collector->frames.take(), {2, 3, 6, 7}));
 }
 
+// Pausing and resuming each act at once, with or without frames in between, and a resume that the camera
+// refuses leaves the sink paused.
+TEST_F(Capture, APauseAndAResumeActAtOnceAndTheModeSaysWhatHolds) {
+    const auto collector = makeObject<CFrameCollector>();
+    const auto sink = createGrabberSink(collector.get());
+    const auto mode = queryInterface<IBaseSinkFilterType>(sink);
+    const auto graph = createGraph();
+    ASSERT_TRUE(buildLine(*graph, {openCamera(), sink}));
+    graph->start();
+    EXPECT_TRUE(camera.capture(1));
+    for (const int whilePaused : {0, 2}) {
+        EXPECT_EQ(mode->setSinkMode(kSinkModePause), kSinkModePause);
+        EXPECT_TRUE(camera.capture(whilePaused));
+        EXPECT_EQ(mode->setSinkMode(kSinkModeRun), kSinkModeRun);
+        EXPECT_TRUE(camera.capture(2));
+    }
+    mode->setSinkMode(kSinkModePause);
+    camera.faults.fail("IAMStreamControl::StartAt");
+    EXPECT_EQ(mode->setSinkMode(kSinkModeRun), kSinkModePause);
+    EXPECT_TRUE(camera.capture(1));
+    camera.faults.fail("IAMStreamControl::StartAt", S_OK);
+    EXPECT_EQ(mode->setSinkMode(kSinkModeRun), kSinkModeRun);
+    EXPECT_TRUE(camera.capture(1));
+    graph->stop();
+    EXPECT_TRUE(areCameraFrames(collector->frames.take(), {0, 1, 2, 5, 6, 8}));
+}
+
+// A paused sink leaves with its hold on the camera's pin: the sink that streams from that pin next, or the
+// same one resumed while it was away, gets every frame.
+TEST_F(Capture, WhatAPausedSinkSetOnTheCameraEndsWithThatSink) {
+    const auto device = openCamera();
+    const auto graph = createGraph();
+    graph->attachFilter(device.get());
+    for (const bool pausedBeforeConnecting : {true, false}) {
+        for (const bool sameSinkAgain : {false, true}) {
+            SCOPED_TRACE(testing::Message() << pausedBeforeConnecting << sameSinkAgain);
+            const auto collector = makeObject<CFrameCollector>();
+            const auto first = createGrabberSink(collector.get());
+            if (pausedBeforeConnecting) {
+                queryInterface<IBaseSinkFilterType>(first)->setSinkMode(kSinkModePause);
+            }
+            ASSERT_TRUE(buildLine(*graph, {device, first}));
+            graph->start();
+            EXPECT_TRUE(camera.capture(1));
+            queryInterface<IBaseSinkFilterType>(first)->setSinkMode(kSinkModePause);
+            EXPECT_TRUE(camera.capture(1));
+            graph->stop();
+            graph->detachFilter(first.get());
+            EXPECT_EQ(collector->frames.take().size(), pausedBeforeConnecting ? 0U : 1U);
+
+            const auto next = sameSinkAgain ? first : createGrabberSink(collector.get());
+            const auto mode = queryInterface<IBaseSinkFilterType>(next);
+            if (sameSinkAgain) {
+                EXPECT_EQ(mode->setSinkMode(kSinkModeRun), kSinkModeRun);
+            }
+            ASSERT_TRUE(buildLine(*graph, {device, next}));
+            EXPECT_EQ(mode->getSinkMode(), kSinkModeRun);
+            graph->start();
+            EXPECT_TRUE(camera.capture(2));
+            graph->stop();
+            graph->detachFilter(next.get());
+            EXPECT_TRUE(areCameraFrames(collector->frames.take(), {0, 1}));
+        }
+    }
+}
+
 TEST_F(Capture, WithoutStreamControlTheSinkRunsAndSaysSo) {
     camera.hasStreamControl = false;
     const auto sink = createGrabberSink(nullptr);

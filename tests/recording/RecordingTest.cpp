@@ -187,6 +187,7 @@ TEST_F(Recording, PausingLeavesNoHoleAndOnlyTheGaplessModeClosesOtherHoles) {
             settingsOf(sink)->setTimeStampMode(gapless);
             captureWithPause(sink);
             // The camera loses frame 7 behind the sink's back.
+            outputOf(device)->stopAt(7 * kFrameDuration, 0);
             outputOf(device)->startAt(8 * kFrameDuration, 0);
             EXPECT_TRUE(camera.capture(3));
         });

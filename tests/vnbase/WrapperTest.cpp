@@ -173,8 +173,11 @@ TEST_F(Wrappers, PinCommandsReachTheDeviceAndEachFailureHasItsOwnLine) {
     pin->startAt(5, 1);
     pin->stopAtSendExtra(9, true, 2);
     pin->getStreamInfo(&info);
-    EXPECT_EQ(std::tuple(info.tStop, info.dwStartCookie, info.dwStopCookie, info.dwFlags),
-              std::tuple(9, 1U, 2U, DWORD{AM_STREAM_INFO_STOP_SEND_EXTRA}));
+    // Both wait, and a start that waits while the camera is stopped holds the stream back.
+    EXPECT_EQ(std::tuple(info.tStart, info.tStop, info.dwStartCookie, info.dwStopCookie, info.dwFlags),
+              std::tuple(5, 9, 1U, 2U,
+                         DWORD{AM_STREAM_INFO_START_DEFINED | AM_STREAM_INFO_STOP_DEFINED |
+                               AM_STREAM_INFO_DISCARDING | AM_STREAM_INFO_STOP_SEND_EXTRA}));
     EXPECT_EQ(pin->getCategory(), PIN_CATEGORY_CAPTURE);
 
     const CMediaType foreign = videoType(MEDIASUBTYPE_YUY2, 2, 2);

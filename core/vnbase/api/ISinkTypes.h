@@ -15,8 +15,10 @@ inline constexpr uint32_t kSinkModeUnset = 0xFFFFFFFF;
 struct IBaseSinkFilterType : IUnknown {
     // Shows or hides the window of a connected sink that has one.
     virtual void showSink(bool show) = 0;
-    // Pauses or resumes the frames to this sink while the graph runs on, which needs stream control upstream.
-    // Before the connection it sets the mode to begin in. Answers the mode that now holds.
+    // Pauses or resumes the frames to this sink while the graph runs on, which needs stream control upstream;
+    // either acts at once. Before the connection it sets the mode to begin in. Answers the mode that now
+    // holds, which stays as it was when the stream control refuses. A sink that is disconnected lets go of
+    // the stream that it held back.
     virtual uint32_t setSinkMode(uint32_t mode) = 0;
     virtual uint32_t getSinkMode() = 0;
     // Answers true, or what the sample-grabber sink's handler answers.

@@ -15,7 +15,9 @@ constexpr sLogSite kLogNoControlAtSetMode{"BaseSinkFilterType", 93};
 constexpr const char* kNoStreamControl = "Could not find upstream IAMStreamControl interface. Pausing the "
                                          "sink may not be possible for this device.\n";
 
-constexpr REFERENCE_TIME kAtOnce = 0;
+// A null time acts at once. Time 0 would wait for the next frame, and a stop and a start that both wait for
+// it cancel out, so that a resume without a frame since the pause would bring nothing back.
+constexpr const REFERENCE_TIME* kAtOnce = nullptr;
 // The largest time itself would cancel the start instead of putting it off.
 constexpr REFERENCE_TIME kNever = std::numeric_limits<REFERENCE_TIME>::max() - 1;
 
@@ -56,11 +58,15 @@ uint32_t CBaseSinkFilterType::setSinkMode(uint32_t mode) {
     if (!control) {
         logNote(kLogNoControlAtSetMode, kNoStreamControl);
     } else if (mode == kSinkModePause && mode_ != mode) {
-        pauseSink(*control);
-        mode_ = mode;
+        if (SUCCEEDED(pauseSink(*control))) {
+            held_ = control;
+            mode_ = mode;
+        }
     } else if (mode == kSinkModeRun && mode_ != mode) {
-        resumeSink(*control);
-        mode_ = mode;
+        if (SUCCEEDED(resumeSink(*control))) {
+            held_.releaseInterface();
+            mode_ = mode;
+        }
     }
     return mode_;
 }
@@ -82,19 +88,30 @@ void CBaseSinkFilterType::connectInternal() {
     if (!control) {
         logNote(kLogNoControlAtConnect, kNoStreamControl);
     }
-    if (control && mode_ == kSinkModePause) {
-        control->StartAt(&kNever, 0);
+    if (control && mode_ == kSinkModePause && SUCCEEDED(control->StartAt(&kNever, 0))) {
+        held_ = control;
     } else {
         mode_ = kSinkModeRun;
     }
 }
 
-void CBaseSinkFilterType::resumeSink(IAMStreamControl& upstream) {
-    upstream.StartAt(&kAtOnce, nextCookie());
+void CBaseSinkFilterType::disconnectInternal() {
+    releaseStream();
+    CDynamicFilterChain::disconnectInternal();
 }
 
-void CBaseSinkFilterType::pauseSink(IAMStreamControl& upstream) {
-    upstream.StopAt(&kAtOnce, FALSE, nextCookie());
+void CBaseSinkFilterType::releaseStream() {
+    if (const auto control = std::exchange(held_, nullptr)) {
+        control->StartAt(kAtOnce, nextCookie());
+    }
+}
+
+HRESULT CBaseSinkFilterType::resumeSink(IAMStreamControl& upstream) {
+    return upstream.StartAt(kAtOnce, nextCookie());
+}
+
+HRESULT CBaseSinkFilterType::pauseSink(IAMStreamControl& upstream) {
+    return upstream.StopAt(kAtOnce, FALSE, nextCookie());
 }
 
 }  // namespace vnbase

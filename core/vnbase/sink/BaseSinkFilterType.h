@@ -10,6 +10,7 @@ namespace vnbase {
 class CBaseSinkFilterType : public CImplements<CDynamicFilterChain, IBaseSinkFilterType> {
 public:
     CBaseSinkFilterType() : CImplements(true) {}
+    ~CBaseSinkFilterType() override { releaseStream(); }
 
     void showSink(bool) override {}
     uint32_t setSinkMode(uint32_t mode) override;
@@ -21,9 +22,12 @@ protected:
     // Puts the front filter, if there is one, before the other members.
     void buildChain(IDShowFilterGraph* graph) override;
     void connectInternal() override;
+    // Lets go of the stream that this sink holds back, before the members part.
+    void disconnectInternal() override;
 
-    virtual void resumeSink(IAMStreamControl& upstream);
-    virtual void pauseSink(IAMStreamControl& upstream);
+    // Each answers the stream control's result; the sink mode changes only when it succeeded.
+    virtual HRESULT resumeSink(IAMStreamControl& upstream);
+    virtual HRESULT pauseSink(IAMStreamControl& upstream);
 
     const tComPtr<IDShowFilter>& frontFilter() const { return frontFilter_; }
 
@@ -32,9 +36,13 @@ protected:
 
 private:
     tComPtr<IAMStreamControl> findStreamControl();
+    // The stream that this sink holds back flows again, whoever streams from that pin next.
+    void releaseStream();
 
     uint32_t mode_ = kSinkModeUnset;
     tComPtr<IDShowFilter> frontFilter_;
+    // The upstream stream control while this sink holds its stream back; a pin may outlive its sink.
+    tComPtr<IAMStreamControl> held_;
 };
 
 }  // namespace vnbase

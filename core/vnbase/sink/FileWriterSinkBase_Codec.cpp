@@ -106,11 +106,11 @@ void CFileWriterSinkBase_Codec::connectInternal() {
     }
 }
 
-void CFileWriterSinkBase_Codec::resumeSink(IAMStreamControl& upstream) {
+HRESULT CFileWriterSinkBase_Codec::resumeSink(IAMStreamControl& upstream) {
     if (timeStamps_) {
         timeStamps_->resync();
     }
-    CBaseSinkFilterType::resumeSink(upstream);
+    return CBaseSinkFilterType::resumeSink(upstream);
 }
 
 }  // namespace vnbase

@@ -32,7 +32,7 @@ protected:
     void buildChain(IDShowFilterGraph* graph) override;
     // When the writer refuses the file name, the sink is left unconnected.
     void connectInternal() override;
-    void resumeSink(IAMStreamControl& upstream) override;
+    HRESULT resumeSink(IAMStreamControl& upstream) override;
 
     // Hands the name to the file writer, if there is one yet.
     virtual HRESULT passFileName(const std::wstring& name) = 0;
