@@ -40,6 +40,7 @@ public:
     bool hasStreamControl = true;
     std::optional<REGPINMEDIUM> inputMedium;  // gives the camera an input pin, for a crossbar
     bool readOnlyBuffers = false;
+    bool stampsStopTimes = true;  // false: a frame has only a start time
     ePace pace = ePace::OnRequest;
     std::function<void(uint32_t number, std::span<BYTE> frame)> paint;  // at first as frameBytes
     std::vector<tCreator> parts;  // aggregated by each filter, which then offers their interfaces

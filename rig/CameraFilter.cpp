@@ -357,7 +357,7 @@ HRESULT CCameraFilter::sendFrame(uint32_t number, const std::optional<CMediaType
     const REFERENCE_TIME duration = frameDurationOf(*type);
     REFERENCE_TIME times[] = {number * duration, (number + 1) * duration};
     LONGLONG mediaTimes[] = {number, number + 1LL};
-    sample->SetTime(&times[0], &times[1]);
+    sample->SetTime(&times[0], camera_.stampsStopTimes ? &times[1] : nullptr);
     sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(number == 0);

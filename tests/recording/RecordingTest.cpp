@@ -198,6 +198,14 @@ TEST_F(Recording, PausingLeavesNoHoleAndOnlyTheGaplessModeClosesOtherHoles) {
     }
 }
 
+TEST_F(Recording, TheGaplessModeGivesAFrameWithoutStopTimeTheFrameTimeOfItsFormat) {
+    camera.stampsStopTimes = false;
+    const auto sink = createAviSink(file());
+    settingsOf(sink)->setTimeStampMode(true);
+    record(sink, [&](const tFilter&) { captureWithPause(sink); });
+    EXPECT_EQ(framesIn(file()), (tNumbers{0, 1, 5, 6}));
+}
+
 TEST_F(Recording, AFrontGateThatTakesTheTimeStampsOverChangesTheMembers) {
     CCodec listed;
     const auto codec = openListed(CATEGORY_DShowCodec, L"Rig Codec");

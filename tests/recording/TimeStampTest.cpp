@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dsbase/MediaType.h"
+#include "vnbase/media/VideoMediaTypes.h"
 #include "vnbase/sink/TimeStampCB.h"
 
 using namespace vnbase;
@@ -85,6 +86,32 @@ TEST_F(TimeStamps, ATimeThatIsMissingStaysMissing) {
     EXPECT_EQ(pass({100, 110}, kUnset), std::pair(tTimes(10, 20), kUnset));
     EXPECT_EQ(pass(kUnset, {11, 12}), std::pair(kUnset, tTimes(1, 2)));
     EXPECT_EQ(pass({120, kNone}, kUnset), std::pair(tTimes(30, kNone), kUnset));
+}
+
+// In the gapless mode a sample with a start only lasts a frame of the stream's format or, where the format
+// has no frame time, from the previous start to its own.
+TEST_F(TimeStamps, TheGaplessModeGivesASampleWithoutStopItsFrameTime) {
+    const struct {
+        REFERENCE_TIME frameTime;
+        std::vector<LONGLONG> received;
+        std::vector<LONGLONG> written;
+    } cases[] = {
+        {10, {0, 10, 50, 60}, {0, 10, 20, 30}},
+        {0, {0, 10, 20, 100, 110}, {0, 10, 20, 30, 110}},
+    };
+    stamps->setMode(true);
+    for (const auto& row : cases) {
+        CMediaType format;
+        ASSERT_EQ(makeVideoMediaType(format, MEDIASUBTYPE_RGB24, 4, 4, row.frameTime, false), S_OK);
+        stamps->StartStreaming(&format);
+        std::vector<LONGLONG> written;
+        for (const LONGLONG start : row.received) {
+            const auto [times, mediaTimes] = pass({start, kNone}, {kNone, kNone});
+            EXPECT_EQ(times.second, kNone);
+            written.push_back(times.first);
+        }
+        EXPECT_EQ(written, row.written) << row.frameTime;
+    }
 }
 
 TEST_F(TimeStamps, AGateIsToldThatAnyVideoAndNothingElseSuits) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
 #include "dsbase/Unknown.h"
 #include "vnbase/api/IMediaSampleGrabber.h"
@@ -31,9 +32,16 @@ private:
     };
 
     void rewrite(sTimeline& line, bool gapless, LONGLONG& start, LONGLONG& stop) const;
+    // How long a sample that has only a start lasts in the gapless mode.
+    LONGLONG durationWithoutStop(LONGLONG start);
+    void takeFormat(const AM_MEDIA_TYPE* type);
 
     std::atomic<bool> gapless_ = false;
     bool started_ = false;
+    // These three are for the samples that have only a start. The duration is 0 when the format gives none.
+    REFERENCE_TIME formatDuration_ = 0;
+    std::optional<LONGLONG> previousStart_;  // as received
+    bool lastHasNoDuration_ = false;
     sTimeline sampleTimes_;
     sTimeline mediaTimes_;
 };
