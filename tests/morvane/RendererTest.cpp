@@ -90,6 +90,35 @@ TEST_F(Renderer, AWindowOfItsOwnTakesTheSizeOfTheVideoAndFollowsTheConnection) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+// The renderer would show its window itself when the video starts.
+TEST_F(Renderer, AWindowHiddenAfterTheConnectionStaysHiddenUntilItIsShownOrConnectedAgain) {
+    const auto sink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto base = queryInterface<IBaseSinkFilterType>(sink);
+    const auto graph = createGraph();
+    const auto device = openCamera();
+    ASSERT_TRUE(buildLine(*graph, {device, sink}));
+    const HWND window = findPopUp();
+    ASSERT_TRUE(window);
+    base->showSink(false);
+    for (int round = 0; round < 2; ++round) {
+        graph->start();
+        EXPECT_TRUE(camera.capture(2));
+        for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+            DispatchMessageW(&message);
+        }
+        EXPECT_FALSE(IsWindowVisible(window));
+        graph->stop();
+    }
+    base->showSink(true);
+    EXPECT_TRUE(IsWindowVisible(window));
+    expectVideoIn(window, *graph);
+
+    base->showSink(false);
+    inputOf(sink)->disconnect();
+    ASSERT_TRUE(connect(device, sink));
+    EXPECT_TRUE(IsWindowVisible(window));
+}
+
 TEST_F(Renderer, AChildWindowIsMadeAnewBehindTheFrontFilterAtEachAttachment) {
     const tOwned<HWND, DestroyWindow> owner(CreateWindowExW(
         0, L"STATIC", L"The caller's window", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 500, 100,

@@ -54,8 +54,10 @@ bool CVideoRendererSinkType::getVideoSize(int32_t* width, int32_t* height) {
     return type && SUCCEEDED(extractVideoInfo(*type.get(), subtype, *width, *height, frameDuration));
 }
 
+// The renderer shows its window by itself when the video starts, unless it is told not to.
 void CVideoRendererSinkType::showSink(bool show) {
     if (isChainConnected() && window_) {
+        window_->put_AutoShow(show ? OATRUE : OAFALSE);
         window_->put_Visible(show ? OATRUE : OAFALSE);
     }
 }
@@ -87,6 +89,7 @@ void CVideoRendererSinkType::connectInternal() {
     }
     window_->put_WindowStyle(owner_ ? WS_CHILD : WS_POPUP | WS_CAPTION | WS_SYSMENU);
     placeWindow();
+    window_->put_AutoShow(OATRUE);
     window_->put_Visible(OATRUE);
 }
 

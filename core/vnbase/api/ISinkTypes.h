@@ -13,7 +13,8 @@ inline constexpr uint32_t kSinkModeUnset = 0xFFFFFFFF;
 
 // Offered by every sink.
 struct IBaseSinkFilterType : IUnknown {
-    // Shows or hides the window of a connected sink that has one.
+    // Shows or hides the window of a connected sink that has one. A hidden window stays hidden, also when the
+    // video starts, until it is shown or the sink is connected again, which shows it.
     virtual void showSink(bool show) = 0;
     // Pauses or resumes the frames to this sink while the graph runs on, which needs stream control upstream;
     // either acts at once. Before the connection it sets the mode to begin in. Answers the mode that now
