@@ -3,6 +3,8 @@
 #include <mmsystem.h>
 #include <vfw.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
@@ -47,6 +49,39 @@ LRESULT copyState(void* to, const void* from) {
     return sizeof(CVfwCodec::tState);
 }
 
+bool isRgb(const BITMAPINFOHEADER* header) {
+    return header && header->biCompression == BI_RGB &&
+           (header->biBitCount == 24 || header->biBitCount == 32);
+}
+
+LRESULT compressFormat(const BITMAPINFO* in, BITMAPINFO* out) {
+    if (!isRgb(&in->bmiHeader)) {
+        return ICERR_BADFORMAT;
+    }
+    if (out) {
+        out->bmiHeader = in->bmiHeader;
+        out->bmiHeader.biSizeImage =
+            in->bmiHeader.biWidth * std::abs(in->bmiHeader.biHeight) * (in->bmiHeader.biBitCount / 8);
+    }
+    return out ? ICERR_OK : sizeof(BITMAPINFOHEADER);
+}
+
+LRESULT compress(const sInstance& instance, ICCOMPRESS& work) {
+    if (!isRgb(work.lpbiInput) || !isRgb(work.lpbiOutput)) {
+        return ICERR_BADFORMAT;
+    }
+    const auto* from = static_cast<const BYTE*>(work.lpInput);
+    auto* to = static_cast<BYTE*>(work.lpOutput);
+    const DWORD size =
+        work.lpbiInput->biWidth * std::abs(work.lpbiInput->biHeight) * (work.lpbiInput->biBitCount / 8);
+    std::transform(from, from + size, to, [mask = instance.state[0]](BYTE byte) { return byte ^ mask; });
+    work.lpbiOutput->biSizeImage = size;
+    if (work.lpdwFlags) {
+        *work.lpdwFlags = AVIIF_KEYFRAME;
+    }
+    return ICERR_OK;
+}
+
 LRESULT CALLBACK driverProc(DWORD_PTR id, HDRVR, UINT message, LPARAM first, LPARAM second) {
     auto* const instance = reinterpret_cast<sInstance*>(id);
     auto* const buffer = reinterpret_cast<void*>(first);
@@ -67,6 +102,20 @@ LRESULT CALLBACK driverProc(DWORD_PTR id, HDRVR, UINT message, LPARAM first, LPA
             return fails("ICM_GETSTATE") ? ICERR_UNSUPPORTED : copyState(buffer, &instance->state);
         case ICM_SETSTATE:
             return fails("ICM_SETSTATE") ? ICERR_UNSUPPORTED : copyState(&instance->state, buffer);
+        case ICM_COMPRESS_QUERY:
+            return isRgb(&static_cast<const BITMAPINFO*>(buffer)->bmiHeader) ? ICERR_OK : ICERR_BADFORMAT;
+        case ICM_COMPRESS_GET_FORMAT:
+            return compressFormat(static_cast<const BITMAPINFO*>(buffer),
+                                  reinterpret_cast<BITMAPINFO*>(second));
+        case ICM_COMPRESS_GET_SIZE: {
+            const auto& header = static_cast<const BITMAPINFO*>(buffer)->bmiHeader;
+            return header.biWidth * std::abs(header.biHeight) * (header.biBitCount / 8);
+        }
+        case ICM_COMPRESS_BEGIN:
+        case ICM_COMPRESS_END:
+            return ICERR_OK;
+        case ICM_COMPRESS:
+            return compress(*instance, *static_cast<ICCOMPRESS*>(buffer));
         default:
             return message < DRV_USER ? TRUE : ICERR_UNSUPPORTED;
     }

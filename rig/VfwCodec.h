@@ -7,8 +7,10 @@
 namespace rig {
 
 // A Video for Windows codec that is installed in this process, and so listed among the system's video
-// compressors, for the life of this object. It has a state and a dialog, but compresses nothing. Only one may
-// exist at a time, and it must outlive the handles on it.
+// compressors, for the life of this object. It has a state and a dialog. It compresses RGB frames into frames
+// of the same format, each byte XORed with the first byte of the state of the handle that compresses, so that
+// a recording shows which settings it was made with. Only one may exist at a time, and it must outlive the
+// handles on it.
 class CVfwCodec {
 public:
     using tState = std::array<BYTE, 4>;

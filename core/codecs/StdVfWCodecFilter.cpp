@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vnbase/api/IDShowPin.h"
+#include "vnbase/filter/InnerInterface.h"
 #include "vnbase/log/Log.h"
+#include "win32/ErrorText.h"
 #include "win32/Strings.h"
 
 using namespace vnbase;
 
 namespace codec_adapter {
 namespace {
+
+constexpr sLogSite kLogStateNotHandedOver{"StdVfWCodecFilter", 121};
 
 // The display name of a compressor ends in a backslash and its FourCC.
 DWORD fourCCOf(IDShowFactoryObjectInfo& info) {
@@ -59,6 +64,29 @@ uint32_t CStdVfWCodecFilter::getState(tTaskMem<BYTE>& block) {
     // What the driver leaves unwritten ends up in the caller's files too.
     std::memset(block.get(), 0, size);
     return answerOf(ICGetState(compressor_.get(), block.get(), size)) >= 0 ? size : 0;
+}
+
+bool CStdVfWCodecFilter::onConnect(IDShowPin* pin) {
+    if (pin && pin->getDirection() == PINDIR_INPUT) {
+        handOverState();
+    }
+    return CDShowCodecImpl::onConnect(pin);
+}
+
+// What the compressor records with are the settings in force when it is connected. A failure leaves it with
+// the settings it had, and the connection stands.
+void CStdVfWCodecFilter::handOverState() {
+    tTaskMem<BYTE> state;
+    const uint32_t size = getState(state);
+    if (size == 0) {
+        return;
+    }
+    const auto dialogs = innerInterface<IAMVfwCompressDialogs>(this);
+    const HRESULT hr = dialogs ? dialogs->SetState(state.get(), static_cast<int>(size)) : E_NOINTERFACE;
+    if (FAILED(hr)) {
+        logNote(kLogStateNotHandedOver, "The codec settings could not be handed to the compressor. Due to : ",
+                win32_utils::getErrorText(hr), ".\n");
+    }
 }
 
 bool CStdVfWCodecFilter::setState(uint32_t, const void* data, uint32_t length) {

@@ -29,3 +29,7 @@ template <>
 inline const IID& iidOf<IVideoWindow>() noexcept {
     return IID_IVideoWindow;
 }
+template <>
+inline const IID& iidOf<IAMVfwCompressDialogs>() noexcept {
+    return IID_IAMVfwCompressDialogs;
+}

@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "rig/AviCompressor.h"
 #include "rig/AviStandIns.h"
 #include "rig/Codec.h"
+#include "rig/VfwCodec.h"
 #include "tests/recording/Ffmpeg.h"
 #include "tests/support/LibraryTest.h"
 #include "vnbase/error/Errors.h"
@@ -154,6 +156,62 @@ TEST_F(Recording, TheSystemsRunLengthCodecIsLosslessAlsoAcrossAPause) {
         captureWithPause(sink);
     });
     EXPECT_EQ(framesIn(file(), kRgb8), (tNumbers{0, 1, 5, 6}));
+}
+
+// The compressor that records has a driver handle of its own. It records with the settings that the codec had
+// when the sink connected, however they were given, and the codec goes on answering its own.
+TEST_F(Recording, AVfwCodecRecordsWithTheSettingsInForceAtTheConnection) {
+    CVfwCodec driver;
+    CAviCompressorStandIn compressor;
+    const auto codec = openListed(CATEGORY_VfWCodec, CVfwCodec::kName);
+    const auto settings = queryInterface<codec_adapter::ICodecFilter>(codec);
+    const auto setData = [](const tComPtr<codec_adapter::ICodecFilter>& target, std::vector<BYTE> data) {
+        return target->setCodecData(data.data(), data.size());
+    };
+    const auto other =
+        queryInterface<codec_adapter::ICodecFilter>(openListed(CATEGORY_VfWCodec, CVfwCodec::kName));
+    ASSERT_TRUE(setData(other, {0x44, 0, 0, 0}));
+    tTaskMem<void> blob;
+    uint32_t blobLength = 0;
+    ASSERT_TRUE(other->getCodecBlob(blob.put(), &blobLength));
+
+    const auto sink = createAviSink(file());
+    settingsOf(sink)->setCodec(codec.get());
+    const struct {
+        std::function<bool()> set;
+        BYTE mask;
+    } cases[] = {
+        {[] { return true; }, CVfwCodec::kFirstState[0]},
+        {[&] {
+             return setData(settings, {0x33, 0, 0, 0});
+         },
+         0x33},
+        {[&] { return settings->setCodecBlob(blob.get()); }, 0x44},
+        {[&] { return settings->showPropertyPages(nullptr); }, CVfwCodec::kStateFromDialog[0]},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        ASSERT_TRUE(row.set());
+        record(sink, [&](const tFilter&) {
+            EXPECT_TRUE(camera.capture(3));
+            // Too late for this recording.
+            setData(settings, {0x77, 0, 0, 0});
+        });
+        EXPECT_EQ(framesIn(file(), kRgb24, row.mask), (tNumbers{0, 1, 2}));
+        tTaskMem<void> data;
+        uint32_t length = 0;
+        ASSERT_TRUE(settings->getCodecData(data.put(), &length));
+        EXPECT_EQ(static_cast<const BYTE*>(data.get())[0], 0x77);
+    }
+
+    // A compressor that refuses the settings records with those it had, and the refusal is noted.
+    compressor.faults.fail("IAMVfwCompressDialogs::SetState");
+    takeLog();
+    record(sink, 1);
+    EXPECT_TRUE(contains(takeLog(), locatedNote("StdVfWCodecFilter", 121,
+                                                "The codec settings could not be handed to the compressor. "
+                                                "Due to : Error: 0x80004005.\n")));
+    EXPECT_EQ(framesIn(file(), kRgb24, CVfwCodec::kStateFromDialog[0]), (tNumbers{0}));
 }
 
 TEST_F(Recording, ASinkSwitchedFromASubtypeToACodecForgetsTheSubtype) {

@@ -5,6 +5,7 @@
 namespace codec_adapter {
 
 // The settings of a compressor. The object is also the IDShowFilter to give to IFileWriterSinkType::setCodec.
+// A recording is made with the settings that the codec has when the sink connects.
 struct ICodecFilter : IUnknown {
     virtual bool hasPropertyPages() = 0;
     // Shows the codec's modal dialog. A DirectShow codec that has none raises.
