@@ -41,6 +41,8 @@ public:
     std::optional<REGPINMEDIUM> inputMedium;  // gives the camera an input pin, for a crossbar
     bool readOnlyBuffers = false;
     bool stampsStopTimes = true;  // false: a frame has only a start time
+    std::function<DWORD(uint32_t number)>
+        typeSpecificFlags;  // of IMediaSample2, for each frame; none at first
     ePace pace = ePace::OnRequest;
     std::function<void(uint32_t number, std::span<BYTE> frame)> paint;  // at first as frameBytes
     std::vector<tCreator> parts;  // aggregated by each filter, which then offers their interfaces

@@ -1,6 +1,7 @@
 #include "rig/CameraFilter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 #include "rig/StreamControl.h"
@@ -361,6 +362,13 @@ HRESULT CCameraFilter::sendFrame(uint32_t number, const std::optional<CMediaType
     sample->SetMediaTime(&mediaTimes[0], &mediaTimes[1]);
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(number == 0);
+    if (const auto extended = queryInterface<IMediaSample2>(sample); extended && camera_.typeSpecificFlags) {
+        AM_SAMPLE2_PROPERTIES properties{};
+        constexpr DWORD kLeading = offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags);
+        properties.cbData = kLeading;
+        properties.dwTypeSpecificFlags = camera_.typeSpecificFlags(number);
+        extended->SetProperties(kLeading, reinterpret_cast<const BYTE*>(&properties));
+    }
     return output_->Deliver(sample.get());
 }
 

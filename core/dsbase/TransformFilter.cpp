@@ -100,7 +100,21 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample& source, tComPtr<I
     sample->SetPreroll(source.IsPreroll() == S_OK);
     const bool counted = source.GetMediaTime(&start, &stop) == S_OK;
     sample->SetMediaTime(counted ? &start : nullptr, counted ? &stop : nullptr);
+    copyTypeSpecificFlags(source, *sample);
     return S_OK;
+}
+
+// Field order and interlacing travel in these flags. Only the two leading fields are read and written: the
+// rest would hand out or replace the sample's media type.
+void CTransformFilter::copyTypeSpecificFlags(IMediaSample& source, IMediaSample& target) {
+    const auto from = queryInterface<IMediaSample2>(&source);
+    const auto to = queryInterface<IMediaSample2>(&target);
+    constexpr DWORD kLeading = offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags);
+    AM_SAMPLE2_PROPERTIES properties{};
+    if (from && to && SUCCEEDED(from->GetProperties(kLeading, reinterpret_cast<BYTE*>(&properties)))) {
+        properties.cbData = kLeading;
+        to->SetProperties(kLeading, reinterpret_cast<const BYTE*>(&properties));
+    }
 }
 
 // A renderer asks for another type by attaching it to the next buffer that it hands out.
@@ -123,11 +137,33 @@ HRESULT CTransformFilter::finishSample(HRESULT transformResult, IMediaSample* sa
     }
     sampleDropped_ = transformResult != S_OK;
     if (!sampleDropped_) {
-        return output_->Deliver(sample);
+        return deliverSample(*sample);
     }
+    keepTypeChange(*sample);
     if (!std::exchange(dropReported_, true)) {
         NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
     }
     // Not S_FALSE, which would tell upstream to send no more.
     return S_OK;
+}
+
+void CTransformFilter::keepTypeChange(IMediaSample& sample) {
+    if (tMediaTypePtr type; sample.GetMediaType(type.put()) == S_OK && type) {
+        pendingType_ = std::move(type);
+    }
+}
+
+HRESULT CTransformFilter::deliverSample(IMediaSample& sample) {
+    if (pendingType_) {
+        if (tMediaTypePtr own; sample.GetMediaType(own.put()) != S_OK || !own) {
+            sample.SetMediaType(pendingType_.get());
+        }
+        pendingType_.reset();
+    }
+    return output_->Deliver(&sample);
+}
+
+void CTransformFilter::forgetTypeChange() {
+    const std::scoped_lock lock(input_->streamLock());
+    pendingType_.reset();
 }

@@ -27,6 +27,9 @@ public:
     // The type of the pin of that direction was set, by a connection or by a sample.
     virtual void onMediaTypeSet(PIN_DIRECTION) {}
 
+    // A new downstream neighbour knows nothing of the changes that its predecessor missed.
+    void forgetTypeChange();
+
     virtual HRESULT Receive(IMediaSample* sample);
 
     int GetPinCount() override { return 2; }
@@ -49,11 +52,17 @@ protected:
     // Delivers `sample`, drops it or ends the stream, as the result of its transformation says.
     virtual HRESULT finishSample(HRESULT transformResult, IMediaSample* sample);
 
+    // A type change that came on a sample that is not delivered goes downstream on the next one that is,
+    // unless that one brings a change of its own. Both run under the input's stream lock.
+    void keepTypeChange(IMediaSample& sample);
+    HRESULT deliverSample(IMediaSample& sample);
+
     HRESULT onStart() override;
     HRESULT onStop() override;
 
 private:
     HRESULT followOutputTypeChange(IMediaSample& sample);
+    static void copyTypeSpecificFlags(IMediaSample& source, IMediaSample& target);
 
     std::unique_ptr<CTransformInputPin> input_;
     std::unique_ptr<CTransformOutputPin> output_;
@@ -62,4 +71,5 @@ private:
     bool streaming_ = false;
     bool sampleDropped_ = false;
     bool dropReported_ = false;
+    tMediaTypePtr pendingType_;
 };

@@ -92,6 +92,11 @@ HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* type) {
     return owner_.CheckTransform(owner_.input().CurrentMediaType().get(), type);
 }
 
+HRESULT CTransformOutputPin::CompleteConnect(IPin* receiver) {
+    owner_.forgetTypeChange();
+    return CBaseOutputPin::CompleteConnect(receiver);
+}
+
 HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* type) {
     return owner_.input().IsConnected() ? owner_.GetMediaType(position, type) : VFW_S_NO_MORE_ITEMS;
 }

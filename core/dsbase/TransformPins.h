@@ -40,6 +40,8 @@ public:
     HRESULT Notify(IBaseFilter* sender, Quality quality) override;
 
 protected:
+    HRESULT CompleteConnect(IPin* receiver) override;
+
     CTransformFilter& owner_;
 
 private:

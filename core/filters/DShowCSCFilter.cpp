@@ -17,6 +17,14 @@ bool holdsPixels(IMediaSample& sample, ePixelFormat format, uint64_t count) {
     return size >= 0 && count <= size / bytesPerPixel(format);
 }
 
+// The converters write whole frames from the first byte: a target that is a part of the buffer can't be met.
+bool targetsWholeFrame(const AM_MEDIA_TYPE& type, const BITMAPINFOHEADER& header) {
+    // Both kinds of video-info block begin with the source and the target rectangle.
+    const RECT& target = reinterpret_cast<const RECT*>(type.pbFormat)[1];
+    return IsRectEmpty(&target) || (target.left == 0 && target.top == 0 && target.right == header.biWidth &&
+                                    target.bottom == std::labs(header.biHeight));
+}
+
 HRESULT copySampleFlags(IMediaSample& in, IMediaSample& out) {
     for (const auto& [get, set] :
          {std::pair(&IMediaSample::IsSyncPoint, &IMediaSample::SetSyncPoint),
@@ -112,7 +120,8 @@ HRESULT CDShowCSCFilter::CheckTransform(const CMediaType* in, const CMediaType* 
     }
     const auto [width, height] = getImageSize(*in);
     const BITMAPINFOHEADER* header = getVideoInfoBitmap(*out);
-    if (!header || header->biWidth != width || std::llabs(header->biHeight) != std::llabs(height)) {
+    if (!header || header->biWidth != width || std::llabs(header->biHeight) != std::llabs(height) ||
+        !targetsWholeFrame(*out, *header)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return transform_.CanTransform(in->subtype, out->subtype, header->biWidth, header->biHeight,

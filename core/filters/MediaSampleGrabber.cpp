@@ -214,7 +214,8 @@ HRESULT CMediaSampleGrabber::Transform(IMediaSample* sample) {
 // The client's answer concerns this one sample: the graph hears neither of a drop nor of a failure.
 HRESULT CMediaSampleGrabber::finishSample(HRESULT transformResult, IMediaSample* sample) {
     if (transformResult == S_OK) {
-        return output().Deliver(sample);
+        return deliverSample(*sample);
     }
+    keepTypeChange(*sample);
     return FAILED(transformResult) ? transformResult : S_OK;
 }

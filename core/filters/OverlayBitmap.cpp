@@ -1,6 +1,7 @@
 #include "filters/OverlayBitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "filters/ConversionTable.h"
 #include "filters/FilterSupport.h"
@@ -67,7 +68,9 @@ HRESULT COverlayBitmap::Lock(BOOL lock) {
 HRESULT COverlayBitmap::SetOverlayBuffer(BYTE* pixels) {
     const std::scoped_lock lock(settingsLock_);
     settings_.overlay = pixels;
-    settings_.overlaySize = frameSize();
+    // Before the input is connected the caller can't know the frame size: the first start takes it then.
+    settings_.sizeAwaitsStart = !input().IsConnected();
+    settings_.overlaySize = settings_.sizeAwaitsStart ? 0 : frameSize();
     return S_OK;
 }
 
@@ -139,7 +142,12 @@ HRESULT COverlayBitmap::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
 HRESULT COverlayBitmap::StartStreaming() {
     profiler_.Reset();
     refreshOptimisationLevel();
-    set(&sSettings::overlaySize, frameSize());
+    {
+        const std::scoped_lock lock(settingsLock_);
+        if (std::exchange(settings_.sizeAwaitsStart, false)) {
+            settings_.overlaySize = frameSize();
+        }
+    }
     if (IOverlayBitmapCB* callback = settings().callback) {
         const auto type = input().CurrentMediaType();
         callback->StartStreaming(type.get());

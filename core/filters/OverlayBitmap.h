@@ -36,8 +36,10 @@ private:
         uint32_t formatClass = 0;
         uint8_t enable = 0;
         const BYTE* overlay = nullptr;
-        // The frame size that the caller can last have known of. Frames may outgrow its buffer unannounced.
+        // The frame size that the caller can last have known of. Frames may outgrow its buffer unannounced,
+        // also across a stop and a start.
         ULONG overlaySize = 0;
+        bool sizeAwaitsStart = false;
         COLORREF key = 0;
         GUID streamingSubtype = GUID_NULL;
     };

@@ -32,6 +32,13 @@ std::vector<BYTE> asRgb24(uint32_t number, size_t pixelSize, bool flipped) {
     return result;
 }
 
+// With the part of the buffer that the picture is to fill; an empty rectangle stands for all of it.
+CMediaType targeting(const CMediaType& type, RECT target) {
+    return altered(type, [&](CMediaType& copy) {
+        reinterpret_cast<VIDEOINFOHEADER*>(copy.pbFormat)->rcTarget = target;
+    });
+}
+
 TEST_F(DShowCSCFilter, FramesAreConvertedAndTurnedOverWhenTheHeightsDifferInSign) {
     for (const int in : {kHeight, -kHeight}) {
         for (const int out : {kHeight, -kHeight}) {
@@ -75,9 +82,15 @@ TEST_F(DShowCSCFilter, ItTakesWholeRgbTypesAndOffersFiveOfTheSameSize) {
         expected.push_back(videoType(subtype, kWidth, -kHeight, 333'333));
     }
     EXPECT_EQ(offeredTypes(*line.output()), expected);
-    for (const CMediaType& refused : {videoType(MEDIASUBTYPE_RGB24, kWidth + 1, kHeight), rgb24(kHeight + 1),
-                                      videoType(kSubtypeY800, kWidth, kHeight), truncated(rgb24(), 1)}) {
+    for (const CMediaType& refused :
+         {videoType(MEDIASUBTYPE_RGB24, kWidth + 1, kHeight), rgb24(kHeight + 1),
+          videoType(kSubtypeY800, kWidth, kHeight), truncated(rgb24(), 1),
+          targeting(rgb24(), {1, 0, kWidth, kHeight}), targeting(rgb24(), {0, 0, kWidth - 1, kHeight})}) {
         EXPECT_EQ(line.output()->QueryAccept(&refused), S_FALSE);
+    }
+    for (const CMediaType& accepted :
+         {targeting(rgb24(-kHeight), {0, 0, kWidth, kHeight}), targeting(rgb24(), {2, 2, 2, 2})}) {
+        EXPECT_EQ(line.output()->QueryAccept(&accepted), S_OK);
     }
 }
 

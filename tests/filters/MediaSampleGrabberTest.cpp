@@ -92,6 +92,26 @@ TEST_F(MediaSampleGrabber, TheClientsAnswerConcernsOneSampleOnly) {
     EXPECT_TRUE(areCameraFrames(line.collector->frames.take(), {0, 3}));
 }
 
+TEST_F(MediaSampleGrabber, ATypeChangeOnADroppedSampleGoesOnWithTheNextOneDelivered) {
+    const CMediaType larger = videoType(MEDIASUBTYPE_RGB24, 64, 48);
+    const CMediaType smaller = videoType(MEDIASUBTYPE_RGB24, 32, 24);
+    sGrabberLine line;
+    const auto client = makeObject<CFrameCollector>();
+    client->onSample = [&](IMediaSample& sample) {
+        tMediaTypePtr type;
+        return sample.GetMediaType(type.put()) == S_OK ? S_FALSE : S_OK;
+    };
+    line.grabber->SetCallback(client.get());
+    line.start({larger, smaller});
+    line.camera.changeFormat(smaller);
+    line.camera.capture(3);
+    const auto frames = line.collector->frames.take();
+    ASSERT_TRUE(areCameraFrames(frames, {1, 2}));
+    EXPECT_TRUE(frames[0].newType == smaller);
+    EXPECT_FALSE(frames[1].newType);
+    EXPECT_EQ(frames[0].bytes.size(), smaller.lSampleSize);
+}
+
 TEST_F(MediaSampleGrabber, ItTellsTheTypeLastAgreedOnceItHasPins) {
     CMediaType type;
     EXPECT_EQ(innerInterface<IMediaSampleGrabber>(create(CATEGORY_InProcessObject, CLSID_MediaSampleGrabber))

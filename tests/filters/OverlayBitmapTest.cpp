@@ -134,6 +134,10 @@ TEST_F(OverlayBitmap, FramesThatGrowUnannouncedAreDrawnOnlyAsFarAsThePictureIsKn
     line.start({videoType(MEDIASUBTYPE_RGB24, 4, 4), larger});
     line.camera.changeFormat(larger);
     EXPECT_EQ(line.nextFrame(), inkedFrame(0, 64, 48));
+    // A stop and a start tell nothing of the growth.
+    line.graph->stop();
+    line.graph->start();
+    EXPECT_EQ(line.nextFrame(), inkedFrame(0, 64, 48));
     line.overlay->SetOverlayBuffer(largerPicture.data());
     EXPECT_EQ(line.nextFrame(), inkedFrame(1, 64, 64));
 }

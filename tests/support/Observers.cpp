@@ -1,5 +1,7 @@
 #include "tests/support/Observers.h"
 
+#include <cstddef>
+
 #include "rig/Camera.h"
 
 sFrame::sFrame(IMediaSample& sample) : discontinuity(sample.IsDiscontinuity() == S_OK) {
@@ -12,6 +14,12 @@ sFrame::sFrame(IMediaSample& sample) : discontinuity(sample.IsDiscontinuity() ==
     }
     if (tMediaTypePtr type; sample.GetMediaType(type.put()) == S_OK) {
         newType = *type.get();
+    }
+    AM_SAMPLE2_PROPERTIES properties{};
+    if (const auto extended = queryInterface<IMediaSample2>(&sample);
+        extended && SUCCEEDED(extended->GetProperties(offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags),
+                                                      reinterpret_cast<BYTE*>(&properties)))) {
+        typeSpecificFlags = properties.dwTypeSpecificFlags;
     }
 }
 

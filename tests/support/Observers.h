@@ -40,6 +40,7 @@ struct sFrame {
     std::optional<REFERENCE_TIME> start;
     std::optional<CMediaType> newType;
     bool discontinuity;
+    DWORD typeSpecificFlags = 0;
 };
 
 // Whether `frames` are the camera's frames of those numbers, byte for byte and with their times. The camera's
