@@ -38,8 +38,9 @@ public:
 
     HRESULT Route(LONG output, LONG input) override {
         return model_.faults.run("IAMCrossbar::Route", [&] {
+            // As documented for the interface: a pair that cannot be routed is refused with S_FALSE.
             if (CanRoute(output, input) != S_OK) {
-                return E_INVALIDARG;
+                return S_FALSE;
             }
             model_.routes[output] = input;
             return S_OK;

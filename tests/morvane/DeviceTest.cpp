@@ -24,6 +24,8 @@ protected:
     CCamera camera;
 };
 
+// The mapper lists the crossbars in an order of its own, so only a search that matches none of them is sure
+// to meet the one that cannot be bound.
 TEST_F(Device, TheCrossbarIsTheOneWhoseWholeMediumMatches) {
     CCrossbar broken({kWire, 1, 2});
     const CCrossbar nearly({kWire, 1, 3});
@@ -36,13 +38,13 @@ TEST_F(Device, TheCrossbarIsTheOneWhoseWholeMediumMatches) {
     ASSERT_TRUE(innerInterface<IDShowCrossbar>(device));
     EXPECT_EQ(innerInterface<IDShowCrossbar>(device)->getInputPinCount(), 7);
     EXPECT_EQ(adoptString(inputOf(device)->getId()), L"Composite In");
+
+    takeLog();
+    camera.inputMedium = REGPINMEDIUM{kWire, 9, 2};
+    EXPECT_FALSE(innerInterface<IDShowCrossbar>(openCamera()));
     EXPECT_TRUE(contains(
         takeLog(),
         framedEntry("CrossBar", 80, "CVideoCaptureDevice::getCrossbar() : bind to object failed.\n")));
-
-    camera.inputMedium = REGPINMEDIUM{kWire, 9, 2};
-    EXPECT_FALSE(innerInterface<IDShowCrossbar>(openCamera()));
-    takeLog();
     camera.inputMedium = REGPINMEDIUM{};
     EXPECT_EQ(adoptString(inputOf(openCamera())->getId()), L"Analog Video In");
     EXPECT_EQ(
@@ -74,8 +76,8 @@ TEST_F(Device, RoutingKeepsVideoAndAudioApartAndReportsEachFailure) {
         " Could not get type of pin on crossbar.Could not get PhysicalConnectorType of pin \"-4" + reason;
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { crossbar->route(2, 0); },
-         "60001 CrossBar:138 Could not set route on crossbar.Could not connect in \"2\" with out \"0" +
-             reason},
+         "60001 CrossBar:138 Could not set route on crossbar.Could not connect in \"2\" with out \"0\", due "
+         "to : Error: 0x1"},
         {[&] { crossbar->getRoutedInput(1); },
          "60002 CrossBar:183 Could not get route of pin on crossbar.Could not find route of pin \"1" +
              reason},

@@ -7,6 +7,7 @@
 #include "vnbase/factory/DShowFactoryObjectInfo.h"
 #include "vnbase/log/Log.h"
 #include "win32/Enumerate.h"
+#include "win32/ErrorText.h"
 #include "win32/MissingDeclarations.h"
 #include "win32/Strings.h"
 
@@ -143,9 +144,14 @@ void CCrossbarRouting::autoRoute(int32_t input) {
 }
 
 HRESULT CCrossbarRouting::route(int32_t input, int32_t output) {
-    return raiseIfFailed(crossbar_->Route(output, input), kRouteRefused,
-                         concat(L"Could not set route on crossbar.", L"Could not connect in \"", input,
-                                L"\" with out \"", output, L"\", due to : "));
+    const HRESULT hr = crossbar_->Route(output, input);
+    // A crossbar answers S_FALSE for two pins that it cannot route: nothing was switched.
+    if (FAILED(hr) || hr == S_FALSE) {
+        raiseAt(kRouteRefused,
+                concat(L"Could not set route on crossbar.", L"Could not connect in \"", input,
+                       L"\" with out \"", output, L"\", due to : ", win32_utils::getErrorText(hr)));
+    }
+    return hr;
 }
 
 int32_t CCrossbarRouting::getRoutedInputByType(int32_t outputType) {
