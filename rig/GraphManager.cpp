@@ -7,7 +7,8 @@
 namespace rig {
 namespace {
 
-class CExtendedGraph final : public CImplements<CUnknown, IAMStats, IPersistStream, IGraphConfig> {
+class CExtendedGraph final
+    : public CImplements<CUnknown, IAMStats, IPersistStream, IGraphConfig, IFilterGraph2> {
 public:
     // The other class of the same manager, since the usual one now leads back here.
     explicit CExtendedGraph(CGraphManager& model) : model_(model) {
@@ -22,6 +23,9 @@ public:
         }
         if (iid == IID_IPersist) {
             return GetInterface<IPersistStream>(this, out);
+        }
+        if (iid == IID_IFilterGraph || iid == IID_IGraphBuilder) {
+            return GetInterface<IFilterGraph2>(this, out);
         }
         const HRESULT hr = CImplements::NonDelegatingQueryInterface(iid, out);
         return hr == E_NOINTERFACE && manager_ ? manager_->QueryInterface(iid, out) : hr;
@@ -104,7 +108,52 @@ public:
     HRESULT GetFilterFlags(IBaseFilter*, DWORD*) override { return E_NOTIMPL; }
     HRESULT RemoveFilterEx(IBaseFilter*, DWORD) override { return E_NOTIMPL; }
 
+    // The graph itself is the system's, except that it lets no filter go while it runs, as a manager may.
+    HRESULT AddFilter(IBaseFilter* filter, LPCWSTR name) override { return graph()->AddFilter(filter, name); }
+    HRESULT RemoveFilter(IBaseFilter* filter) override {
+        OAFilterState state = State_Stopped;
+        if (const auto control = queryInterface<IMediaControl>(manager_);
+            control && SUCCEEDED(control->GetState(0, &state)) && state != State_Stopped) {
+            return VFW_E_NOT_STOPPED;
+        }
+        return graph()->RemoveFilter(filter);
+    }
+    HRESULT EnumFilters(IEnumFilters** filters) override { return graph()->EnumFilters(filters); }
+    HRESULT FindFilterByName(LPCWSTR name, IBaseFilter** filter) override {
+        return graph()->FindFilterByName(name, filter);
+    }
+    HRESULT ConnectDirect(IPin* output, IPin* input, const AM_MEDIA_TYPE* type) override {
+        return graph()->ConnectDirect(output, input, type);
+    }
+    HRESULT Reconnect(IPin* pin) override { return graph()->Reconnect(pin); }
+    HRESULT Disconnect(IPin* pin) override { return graph()->Disconnect(pin); }
+    HRESULT SetDefaultSyncSource() override { return graph()->SetDefaultSyncSource(); }
+    HRESULT Connect(IPin* output, IPin* input) override { return graph()->Connect(output, input); }
+    HRESULT Render(IPin* output) override { return graph()->Render(output); }
+    HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) override {
+        return graph()->RenderFile(file, playList);
+    }
+    HRESULT AddSourceFilter(LPCWSTR file, LPCWSTR name, IBaseFilter** filter) override {
+        return graph()->AddSourceFilter(file, name, filter);
+    }
+    HRESULT SetLogFile(DWORD_PTR file) override { return graph()->SetLogFile(file); }
+    HRESULT Abort() override { return graph()->Abort(); }
+    HRESULT ShouldOperationContinue() override { return graph()->ShouldOperationContinue(); }
+    HRESULT AddSourceFilterForMoniker(IMoniker* moniker, IBindCtx* context, LPCWSTR name,
+                                      IBaseFilter** filter) override {
+        return graph()->AddSourceFilterForMoniker(moniker, context, name, filter);
+    }
+    HRESULT ReconnectEx(IPin* pin, const AM_MEDIA_TYPE* type) override {
+        return graph()->ReconnectEx(pin, type);
+    }
+    HRESULT RenderEx(IPin* output, DWORD flags, DWORD* context) override {
+        return graph()->RenderEx(output, flags, context);
+    }
+
 private:
+    // Asked at each call: the inner object's interfaces count on this one, which must not hold itself.
+    tComPtr<IFilterGraph2> graph() { return queryInterface<IFilterGraph2>(manager_); }
+
     CGraphManager& model_;
     std::mutex mutex_;
     tComPtr<IUnknown> manager_;

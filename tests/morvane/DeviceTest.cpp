@@ -54,6 +54,26 @@ TEST_F(Device, TheCrossbarIsTheOneWhoseWholeMediumMatches) {
             "CVideoCaptureDevice::getCrossbar() : pin medium could not be retrieved. hr = -2147467259\n"));
 }
 
+TEST_F(Device, ADeviceThatIsRefusedTakesItsCrossbarOutOfTheGraph) {
+    const CCrossbar hardware({kWire, 0, 0});
+    camera.inputMedium = hardware.medium;
+    const auto graph = createGraph();
+    const auto device = openCamera();
+    ASSERT_TRUE(innerInterface<IDShowCrossbar>(device));
+
+    camera.faults.fail("IBaseFilter::JoinFilterGraph");
+    EXPECT_TRUE(contains(raisedBy([&] { graph->attachFilter(device.get()); }), "70005 FilterGraph:440 "));
+    EXPECT_FALSE(device->isInGraph());
+    EXPECT_FALSE(adopt(device->getFilterGraph()));
+    tComPtr<IBaseFilter> left;
+    EXPECT_EQ(graph->getGraphFilter(0, left.put()), S_FALSE);
+
+    camera.faults.fail("IBaseFilter::JoinFilterGraph", S_OK);
+    graph->attachFilter(device.get());
+    EXPECT_EQ(graph->getGraphFilter(1, left.put()), S_OK);
+    EXPECT_TRUE(device->isInGraph());
+}
+
 TEST_F(Device, RoutingKeepsVideoAndAudioApartAndReportsEachFailure) {
     CCrossbar hardware({kWire, 0, 0});
     hardware.outputTypes.push_back(PhysConn_Video_VideoEncoder);

@@ -134,6 +134,47 @@ TEST_F(Graph, FailuresOfAFilterAreRaisedWithTheirCodes) {
     graph->stop();
 }
 
+// What the graph and each filter say about membership agrees with what the manager has done.
+TEST_F(Graph, AFilterIsAttachedOnlyWhileTheManagerHoldsIt) {
+    CGraphManager manager;
+    const auto graph = createGraph();
+    const auto device = openCamera();
+    const auto sink = createGrabberSink(nullptr);
+    const auto attached = [&](uint32_t index) {
+        tFilter filter;
+        graph->getAttachedFilter(index, filter.put());
+        return filter;
+    };
+    const auto inGraph = [&](const tFilter& filter) {
+        return std::pair(filter->isInGraph(), adopt(filter->getFilterGraph()) == graph);
+    };
+
+    camera.faults.fail("IBaseFilter::JoinFilterGraph");
+    EXPECT_EQ(raisedBy([&] { graph->attachFilter(device.get()); }),
+              "70005 FilterGraph:440 Could not add the filter \"Rig Camera\" to the graph. Due to : Error: "
+              "0x80004005");
+    EXPECT_EQ(attached(0), nullptr);
+    EXPECT_EQ(inGraph(device), std::pair(false, false));
+    camera.faults.fail("IBaseFilter::JoinFilterGraph", S_OK);
+
+    ASSERT_TRUE(buildLine(*graph, {device, sink}));
+    graph->start();
+    EXPECT_EQ(graph->detachFilter(sink.get()), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(graph->detachFilter(device.get()), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(attached(1), sink);
+    EXPECT_EQ(inGraph(sink), std::pair(true, true));
+    EXPECT_EQ(inGraph(device), std::pair(true, true));
+
+    graph->stop();
+    EXPECT_EQ(graph->detachFilter(sink.get()), S_OK);
+    EXPECT_EQ(graph->detachFilter(device.get()), S_OK);
+    EXPECT_EQ(attached(0), nullptr);
+    EXPECT_EQ(inGraph(sink), std::pair(false, false));
+    EXPECT_EQ(inGraph(device), std::pair(false, false));
+    tComPtr<IBaseFilter> left;
+    EXPECT_EQ(graph->getGraphFilter(0, left.put()), S_FALSE);
+}
+
 TEST_F(Graph, TheDumpListsTheFiltersAndThenTheConnectionsDownstream) {
     const auto graph = createGraph();
     takeLog();

@@ -95,7 +95,15 @@ void CVideoCaptureDevice::addToGraph(IDShowFilterGraph* graph) {
     if (crossbar_) {
         crossbar_->addToGraph(graph);
     }
-    device_->addToGraph(graph);
+    try {
+        device_->addToGraph(graph);
+    } catch (...) {
+        // A device that is refused takes its crossbar out again.
+        if (crossbar_) {
+            crossbar_->removeFromGraph();
+        }
+        throw;
+    }
 }
 
 void CVideoCaptureDevice::removeFromGraph() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 
 #include "morvane/graph/GraphDump.h"
 #include "vnbase/error/Errors.h"
@@ -32,13 +33,33 @@ constexpr sErrorSite kNotConnected{0x70004, kSource, 393};
 constexpr sErrorSite kPinNotDisconnected{0x70005, kSource, 408};
 constexpr sErrorSite kPeerNotDisconnected{0x70005, kSource, 415};
 constexpr sErrorSite kUncertified{0x70005, kSource, 433};
+constexpr sErrorSite kNotAdded{0x70005, kSource, 440};
 constexpr sErrorSite kNoStartTime{0x70000, kSource, 509};
 constexpr sErrorSite kNoClock{0x70000, kSource, 539};
+
+// Sets a value for as long as the object lives, then puts the old one back.
+template <class T>
+class CTemporarily {
+public:
+    CTemporarily(T& target, T value) : target_(target), old_(std::exchange(target, value)) {}
+    ~CTemporarily() { target_ = old_; }
+    CTemporarily(const CTemporarily&) = delete;
+    CTemporarily& operator=(const CTemporarily&) = delete;
+
+private:
+    T& target_;
+    T old_;
+};
 
 template <class T>
 HRESULT getListed(const std::vector<tComPtr<T>>& list, uint32_t index, T** out) {
     *out = index < list.size() ? list[index].share() : nullptr;
     return *out ? S_OK : S_FALSE;
+}
+
+bool isInSomeGraph(IBaseFilter& filter) {
+    FILTER_INFO info{};
+    return SUCCEEDED(filter.QueryFilterInfo(&info)) && adopt(info.pGraph);
 }
 
 }  // namespace
@@ -136,19 +157,32 @@ HRESULT CFilterGraph::addFilter(IBaseFilter* filter, const wchar_t* name) {
                                      L"Filtername = ", name ? name : L"Unknown", L", COM errordescription = ",
                                      getErrorText(hr), L"\n"));
     }
+    // Inside an attachment the refusal has to stop the filter, or a chain, from counting itself as added.
+    if (FAILED(hr) && attaching_) {
+        raiseAt(kNotAdded, concat(L"Could not add the filter \"", name ? name : L"Unknown",
+                                  L"\" to the graph. Due to : ", getErrorText(hr)));
+    }
     return hr;
 }
 
 HRESULT CFilterGraph::removeFilter(IBaseFilter* filter) {
     filterCache_.clear();
-    return builder_->RemoveFilter(filter);
+    const HRESULT hr = builder_->RemoveFilter(filter);
+    if (FAILED(hr) && removalRefused_ && SUCCEEDED(*removalRefused_) && isInSomeGraph(*filter)) {
+        *removalRefused_ = hr;
+    }
+    return hr;
 }
 
 HRESULT CFilterGraph::attachFilter(IDShowFilter* filter) {
     if (!filter) {
         return E_POINTER;
     }
-    filter->addToGraph(this);
+    {
+        const CTemporarily attaching(attaching_, true);
+        const CTemporarily noRemoval(removalRefused_, static_cast<HRESULT*>(nullptr));
+        filter->addToGraph(this);
+    }
     attached_.emplace_back(filter);
     return S_OK;
 }
@@ -158,7 +192,16 @@ HRESULT CFilterGraph::detachFilter(IDShowFilter* filter) {
     if (std::ranges::find(attached_, held) == attached_.end()) {
         return E_INVALIDARG;
     }
-    filter->removeFromGraph();
+    HRESULT refused = S_OK;
+    {
+        const CTemporarily notAttaching(attaching_, false);
+        const CTemporarily removal(removalRefused_, &refused);
+        filter->removeFromGraph();
+    }
+    // A manager may refuse while the graph runs; the filter stays, to be detached once it has stopped.
+    if (FAILED(refused)) {
+        return refused;
+    }
     // Looked up again: a sink's handler may have attached or detached filters meanwhile.
     if (const auto entry = std::ranges::find(attached_, held); entry != attached_.end()) {
         attached_.erase(entry);

@@ -60,6 +60,8 @@ private:
     std::vector<tComPtr<IBaseFilter>> filterCache_;
     std::optional<CMediaEvent> mediaEvent_;
     DWORD tableCookie_ = 0;
+    bool attaching_ = false;             // a refused add raises while set
+    HRESULT* removalRefused_ = nullptr;  // takes the first refused removal while set
 };
 
 }  // namespace morvane_dll

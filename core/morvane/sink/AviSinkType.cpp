@@ -36,8 +36,9 @@ void CAviSinkType::buildChain(IDShowFilterGraph* graph) {
 
 void CAviSinkType::removeFromGraph() {
     CFileWriterSinkBase_Codec::removeFromGraph();
-    writer_.releaseInterface();
-    clear();
+    if (SUCCEEDED(clear())) {
+        writer_.releaseInterface();
+    }
 }
 
 HRESULT CAviSinkType::passFileName(const std::wstring& name) {

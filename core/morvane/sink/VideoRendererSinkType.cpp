@@ -73,8 +73,9 @@ void CVideoRendererSinkType::buildChain(IDShowFilterGraph* graph) {
 
 void CVideoRendererSinkType::removeFromGraph() {
     CBaseSinkFilterType::removeFromGraph();
-    window_.releaseInterface();
-    clear();
+    if (SUCCEEDED(clear())) {
+        window_.releaseInterface();
+    }
 }
 
 void CVideoRendererSinkType::connectInternal() {

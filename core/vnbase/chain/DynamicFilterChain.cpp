@@ -111,10 +111,13 @@ void CDynamicFilterChain::addToGraph(IDShowFilterGraph* graph) {
 void CDynamicFilterChain::removeFromGraph() {
     markDisconnected();
     disconnectInternal();
+    bool kept = false;
     for (const auto& member : members_) {
         member->removeFromGraph();
+        // A manager may refuse to let a member go; the chain then still counts as added.
+        kept = kept || adopt(member->getFilterGraph());
     }
-    added_ = false;
+    added_ = kept;
 }
 
 IUnknown* CDynamicFilterChain::getInterface(REFIID iid) {

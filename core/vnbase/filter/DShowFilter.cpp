@@ -181,15 +181,19 @@ wchar_t* CDShowFilter::getGraphName() {
 }
 
 void CDShowFilter::addToGraph(IDShowFilterGraph* graph) {
-    graph->addFilter(filter_.get(), getName().c_str());
+    if (FAILED(graph->addFilter(filter_.get(), getName().c_str()))) {
+        return;
+    }
     const auto source = queryInterface<IGraphLinkSource>(graph);
     graphLink_.attach(source ? source->getLink() : nullptr);
     foreignGraph_ = source ? nullptr : graph;
 }
 
 void CDShowFilter::removeFromGraph() {
-    if (const auto graph = adopt(getFilterGraph())) {
-        graph->removeFilter(filter_.get());
+    // A filter that the manager keeps stays linked to its graph, so that it can be removed later.
+    if (const auto graph = adopt(getFilterGraph());
+        graph && FAILED(graph->removeFilter(filter_.get())) && isInGraph()) {
+        return;
     }
     graphLink_.releaseInterface();
     foreignGraph_ = nullptr;
