@@ -27,6 +27,22 @@ CMediaType videoType(const GUID& subtype, int width, int height, REFERENCE_TIME 
     return type;
 }
 
+CMediaType compressedVideoType(DWORD fourcc, int width, int height) {
+    CMediaType type;
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = vnbase::guid("{00000000-0000-0010-8000-00AA00389B71}");
+    type.subtype.Data1 = fourcc;
+    type.formattype = FORMAT_VideoInfo;
+    type.lSampleSize = static_cast<ULONG>(width * height * 2);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    if (!info) {
+        throw std::bad_alloc();
+    }
+    info->AvgTimePerFrame = kFrameDuration;
+    info->bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 16, fourcc, type.lSampleSize, 0, 0, 0, 0};
+    return type;
+}
+
 std::vector<BYTE> frameBytes(uint32_t number, size_t size) {
     std::vector<BYTE> frame(size);
     paintPattern(number, frame);

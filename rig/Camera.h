@@ -16,6 +16,9 @@ inline constexpr REFERENCE_TIME kFrameDuration = 100'000;
 CMediaType videoType(const GUID& subtype, int width, int height,
                      REFERENCE_TIME frameDuration = kFrameDuration);
 
+// A compressed format of that FourCC, 16 bits to the pixel at most, which a decoder of the system knows.
+CMediaType compressedVideoType(DWORD fourcc, int width, int height);
+
 // The bytes of a frame: its number in the first four, then a pattern that differs from frame to frame.
 std::vector<BYTE> frameBytes(uint32_t number, size_t size);
 

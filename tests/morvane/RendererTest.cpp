@@ -152,4 +152,74 @@ TEST_F(Renderer, AChildWindowIsMadeAnewBehindTheFrontFilterAtEachAttachment) {
     }
 }
 
+// The names of the filters that the graph manager holds, sorted.
+std::vector<std::wstring> heldFilters(IDShowFilterGraph& graph) {
+    const auto manager = adopt(static_cast<IFilterGraph*>(graph.queryGraphInterface(IID_IFilterGraph)));
+    tComPtr<IEnumFilters> filters;
+    manager->EnumFilters(filters.put());
+    std::vector<std::wstring> names;
+    for (tComPtr<IBaseFilter> filter; filters->Next(1, filter.put(), nullptr) == S_OK;) {
+        FILTER_INFO info{};
+        filter->QueryFilterInfo(&info);
+        adopt(info.pGraph);
+        names.emplace_back(info.achName);
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+// The renderer takes no compressed video, so the manager puts a decoder of its own in front of it.
+TEST_F(Renderer, AConnectionThatTheManagerBridgedIsTakenApartWhole) {
+    camera.formats = {compressedVideoType(MAKEFOURCC('C', 'R', 'A', 'M'), 64, 48)};
+    const auto graph = createGraph();
+    const auto device = openCamera();
+    const auto reconnected = [&](const tFilter& sink) {
+        bool done = false;
+        return raisedBy([&] { done = connect(device, sink); }).empty() && done;
+    };
+    const auto plainSink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto gatedSink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto gate = createGate(makeObject<CIdleGrabberClient>().get());
+    queryInterface<IBaseSinkFilterType>(gatedSink)->setFrontFilter(gate.get());
+    graph->attachFilter(device.get());
+
+    const struct {
+        const tFilter& sink;
+        std::vector<std::wstring> held;  // while it is not connected
+    } cases[] = {
+        {plainSink, {L"Rig Camera", L"Video Renderer"}},
+        {gatedSink, {L"Rig Camera", L"Update Gate", L"Video Renderer"}},
+    };
+    for (const auto& [sink, held] : cases) {
+        graph->attachFilter(sink.get());
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(reconnected(sink)) << round;
+            EXPECT_GT(heldFilters(*graph).size(), held.size());
+            inputOf(sink)->disconnect();
+            EXPECT_FALSE(outputOf(device)->isConnected());
+            EXPECT_EQ(heldFilters(*graph), held);
+        }
+        ASSERT_TRUE(reconnected(sink));
+        graph->detachFilter(sink.get());
+        EXPECT_FALSE(outputOf(device)->isConnected());
+        EXPECT_EQ(heldFilters(*graph), std::vector<std::wstring>{L"Rig Camera"});
+        graph->attachFilter(sink.get());
+        EXPECT_TRUE(reconnected(sink));
+        graph->detachFilter(sink.get());
+    }
+    // Taking the camera away ends the bridge too.
+    graph->attachFilter(plainSink.get());
+    ASSERT_TRUE(reconnected(plainSink));
+    graph->detachFilter(device.get());
+    EXPECT_FALSE(inputOf(plainSink)->isConnected());
+    EXPECT_EQ(heldFilters(*graph), std::vector<std::wstring>{L"Video Renderer"});
+    graph->attachFilter(device.get());
+    EXPECT_TRUE(reconnected(plainSink));
+    graph->detachFilter(plainSink.get());
+
+    const auto other = createGrabberSink(makeObject<CIdleGrabberClient>().get());
+    graph->attachFilter(other.get());
+    EXPECT_TRUE(reconnected(other));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "vnbase/filter/InnerInterface.h"
 #include "vnbase/log/Log.h"
 #include "win32/CriticalSection.h"
+#include "win32/Enumerate.h"
 #include "win32/ErrorText.h"
 #include "win32/Persistence.h"
 #include "win32/Strings.h"
@@ -60,6 +61,11 @@ HRESULT getListed(const std::vector<tComPtr<T>>& list, uint32_t index, T** out) 
 bool isInSomeGraph(IBaseFilter& filter) {
     FILTER_INFO info{};
     return SUCCEEDED(filter.QueryFilterInfo(&info)) && adopt(info.pGraph);
+}
+
+bool isPinOf(IPin& pin, IBaseFilter* filter) {
+    PIN_INFO info{};
+    return SUCCEEDED(pin.QueryPinInfo(&info)) && adopt(info.pFilter).get() == filter;
 }
 
 }  // namespace
@@ -136,8 +142,18 @@ void CFilterGraph::connect(IPin* output, IPin* input, const AM_MEDIA_TYPE* type)
     if (output && input && SUCCEEDED(builder_->ConnectDirect(output, input, type))) {
         return;
     }
-    raiseIfFailed(output && input ? builder_->Connect(output, input) : E_POINTER, kNotConnected,
-                  L"Failed to connect the pins. Due to : ");
+    const auto before = collectGraphFilters(*builder_);
+    const HRESULT hr = output && input ? builder_->Connect(output, input) : E_POINTER;
+    // What the manager added on its way belongs to this connection alone.
+    auto inserted = collectGraphFilters(*builder_);
+    std::erase_if(inserted,
+                  [&](const auto& filter) { return std::ranges::find(before, filter) != before.end(); });
+    if (FAILED(hr)) {
+        removeInserted(inserted);
+    } else if (!inserted.empty()) {
+        bridges_.push_back({tComPtr(output), tComPtr(input), std::move(inserted)});
+    }
+    raiseIfFailed(hr, kNotConnected, L"Failed to connect the pins. Due to : ");
 }
 
 void CFilterGraph::disconnect(IPin* pin) {
@@ -145,6 +161,43 @@ void CFilterGraph::disconnect(IPin* pin) {
     if (tComPtr<IPin> peer; pin && SUCCEEDED(pin->ConnectedTo(peer.put()))) {
         raiseIfFailed(builder_->Disconnect(pin), kPinNotDisconnected, kFailure);
         raiseIfFailed(builder_->Disconnect(peer.get()), kPeerNotDisconnected, kFailure);
+        takeApartBridges(
+            [pin](const sBridge& bridge) { return bridge.output == pin || bridge.input == pin; });
+    }
+}
+
+// Left connected, the filters that bridged a connection would hold on to both of its pins.
+void CFilterGraph::removeInserted(const std::vector<tComPtr<IBaseFilter>>& inserted) {
+    if (inserted.empty()) {
+        return;
+    }
+    for (const auto& filter : inserted) {
+        tComPtr<IEnumPins> pins;
+        if (SUCCEEDED(filter->EnumPins(pins.put())) && pins) {
+            for (const auto& pin : collect<IPin>(*pins)) {
+                if (tComPtr<IPin> peer; SUCCEEDED(pin->ConnectedTo(peer.put()))) {
+                    builder_->Disconnect(peer.get());
+                    builder_->Disconnect(pin.get());
+                }
+            }
+        }
+        builder_->RemoveFilter(filter.get());
+    }
+    filterCache_.clear();
+}
+
+void CFilterGraph::takeApartBridges(const std::function<bool(const sBridge&)>& ending) {
+    std::vector<sBridge> ended;
+    for (auto bridge = bridges_.begin(); bridge != bridges_.end();) {
+        if (ending(*bridge)) {
+            ended.push_back(std::move(*bridge));
+            bridge = bridges_.erase(bridge);
+        } else {
+            ++bridge;
+        }
+    }
+    for (const auto& bridge : ended) {
+        removeInserted(bridge.inserted);
     }
 }
 
@@ -170,6 +223,11 @@ HRESULT CFilterGraph::removeFilter(IBaseFilter* filter) {
     const HRESULT hr = builder_->RemoveFilter(filter);
     if (FAILED(hr) && removalRefused_ && SUCCEEDED(*removalRefused_) && isInSomeGraph(*filter)) {
         *removalRefused_ = hr;
+    }
+    if (SUCCEEDED(hr)) {
+        takeApartBridges([filter](const sBridge& bridge) {
+            return isPinOf(*bridge.output, filter) || isPinOf(*bridge.input, filter);
+        });
     }
     return hr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,16 @@ public:
     vnbase::IGraphLink* getLink() override;
 
 private:
+    // A connection that the manager could make only through filters of its own choice.
+    struct sBridge {
+        tComPtr<IPin> output;
+        tComPtr<IPin> input;
+        std::vector<tComPtr<IBaseFilter>> inserted;
+    };
+
+    void removeInserted(const std::vector<tComPtr<IBaseFilter>>& inserted);
+    void takeApartBridges(const std::function<bool(const sBridge&)>& ending);
+
     void registerAsRunning() noexcept;
     void undoFailedStart();
 
@@ -58,6 +69,7 @@ private:
     tComPtr<IGraphConfig> config_;
     std::vector<tComPtr<vnbase::IDShowFilter>> attached_;
     std::vector<tComPtr<IBaseFilter>> filterCache_;
+    std::vector<sBridge> bridges_;
     std::optional<CMediaEvent> mediaEvent_;
     DWORD tableCookie_ = 0;
     bool attaching_ = false;             // a refused add raises while set
