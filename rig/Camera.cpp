@@ -1,5 +1,6 @@
 #include "rig/Camera.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include "rig/CameraFilter.h"
@@ -17,7 +18,79 @@ void paintPattern(uint32_t number, std::span<BYTE> frame) {
     }
 }
 
+struct sRows {
+    size_t count = 0;
+    size_t length = 0;  // of a packed row
+    size_t stride = 0;
+    size_t first = 0;    // where the top row begins
+    ptrdiff_t step = 0;  // from one row down to the next
+};
+
+sRows rowsOf(const AM_MEDIA_TYPE& type) {
+    const BITMAPINFOHEADER* header = vnbase::getBitmapInfoHeader(type);
+    if (!header) {
+        throw std::runtime_error("the rig can't lay out that type");
+    }
+    const RECT& target = reinterpret_cast<const RECT*>(type.pbFormat)[1];
+    const size_t pixel = header->biBitCount / 8;
+    const size_t height = std::labs(header->biHeight);
+    const bool whole = IsRectEmpty(&target);
+    sRows rows;
+    rows.stride = std::labs(header->biWidth) * pixel;
+    rows.count = whole ? height : target.bottom - target.top;
+    rows.length = (whole ? std::labs(header->biWidth) : target.right - target.left) * pixel;
+    const size_t top = whole ? 0 : target.top;
+    const size_t left = whole ? 0 : target.left * pixel;
+    const bool topDown = header->biHeight < 0;
+    rows.first = (topDown ? top : height - 1 - top) * rows.stride + left;
+    rows.step = topDown ? static_cast<ptrdiff_t>(rows.stride) : -static_cast<ptrdiff_t>(rows.stride);
+    return rows;
+}
+
+// Calls `copy` with the place of each row in the frame and in the packed bottom-up picture.
+template <class Copy>
+void forEachRow(const AM_MEDIA_TYPE& type, Copy copy) {
+    const sRows rows = rowsOf(type);
+    for (size_t y = 0; y < rows.count; ++y) {
+        copy(rows.first + y * rows.step, (rows.count - 1 - y) * rows.length, rows.length);
+    }
+}
+
 }  // namespace
+
+std::vector<BYTE> pictureOf(std::span<const BYTE> frame, const AM_MEDIA_TYPE& type) {
+    std::vector<BYTE> picture(pictureSize(type));
+    forEachRow(type, [&](size_t at, size_t to, size_t length) {
+        if (at + length <= frame.size()) {
+            std::memcpy(&picture[to], &frame[at], length);
+        }
+    });
+    return picture;
+}
+
+void layOut(std::span<const BYTE> picture, std::span<BYTE> frame, const AM_MEDIA_TYPE& type) {
+    forEachRow(type, [&](size_t at, size_t from, size_t length) {
+        if (at + length <= frame.size() && from + length <= picture.size()) {
+            std::memcpy(&frame[at], &picture[from], length);
+        }
+    });
+}
+
+size_t pictureSize(const AM_MEDIA_TYPE& type) {
+    const sRows rows = rowsOf(type);
+    return rows.count * rows.length;
+}
+
+bool isLayoutOf(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& picture) {
+    if (type.majortype != picture.majortype || type.subtype != picture.subtype ||
+        !vnbase::getBitmapInfoHeader(type) || !vnbase::getBitmapInfoHeader(picture)) {
+        return false;
+    }
+    const sRows mine = rowsOf(type);
+    const sRows theirs = rowsOf(picture);
+    return mine.count == theirs.count && mine.length == theirs.length &&
+           vnbase::getBitmapInfoHeader(type)->biBitCount == vnbase::getBitmapInfoHeader(picture)->biBitCount;
+}
 
 CMediaType videoType(const GUID& subtype, int width, int height, REFERENCE_TIME frameDuration) {
     CMediaType type;

@@ -22,6 +22,17 @@ CMediaType compressedVideoType(DWORD fourcc, int width, int height);
 // The bytes of a frame: its number in the first four, then a pattern that differs from frame to frame.
 std::vector<BYTE> frameBytes(uint32_t number, size_t size);
 
+// Pictures in the layouts that renderers propose: lines of |biWidth| pixels without padding, top-down when
+// biHeight is negative, and the picture in the target rectangle when that is not empty.
+// The picture that a frame of `type` holds, as a packed bottom-up frame.
+std::vector<BYTE> pictureOf(std::span<const BYTE> frame, const AM_MEDIA_TYPE& type);
+// Writes a packed bottom-up picture into `frame` as `type` lays it out.
+void layOut(std::span<const BYTE> picture, std::span<BYTE> frame, const AM_MEDIA_TYPE& type);
+// The size of the packed picture that a frame of `type` holds.
+size_t pictureSize(const AM_MEDIA_TYPE& type);
+// Whether `type` holds the same picture as `picture` in a layout of its own, or in the same.
+bool isLayoutOf(const AM_MEDIA_TYPE& type, const AM_MEDIA_TYPE& picture);
+
 class CCameraFilter;
 
 // A software camera that the system's device enumerator lists for the life of this object. It must outlive
@@ -43,7 +54,8 @@ public:
     bool hasStreamControl = true;
     std::optional<REGPINMEDIUM> inputMedium;  // gives the camera an input pin, for a crossbar
     bool readOnlyBuffers = false;
-    bool stampsStopTimes = true;  // false: a frame has only a start time
+    bool stampsStopTimes = true;   // false: a frame has only a start time
+    bool writesAnyLayout = false;  // accepts other layouts of its formats (QueryAccept) while connected
     std::function<DWORD(uint32_t number)>
         typeSpecificFlags;  // of IMediaSample2, for each frame; none at first
     ePace pace = ePace::OnRequest;

@@ -56,7 +56,9 @@ public:
 
     // Once a format is set, it is the only one.
     HRESULT CheckMediaType(const CMediaType* type) override {
-        return (chosen_ ? *type == *chosen_ : isOffered(*type)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        const bool another =
+            camera_.writesAnyLayout && IsConnected() && isLayoutOf(*type, *CurrentMediaType());
+        return (chosen_ ? *type == *chosen_ : isOffered(*type)) || another ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
 
     HRESULT GetMediaType(int position, CMediaType* type) override {
@@ -347,12 +349,24 @@ HRESULT CCameraFilter::sendFrame(uint32_t number, const std::optional<CMediaType
     if (newFormat) {
         output_->SetMediaType(*newFormat);
         sample->SetMediaType(const_cast<CMediaType*>(&*newFormat));
+        offered_.reset();
+    } else if (tMediaTypePtr asked; sample->GetMediaType(asked.put()) == S_OK && asked) {
+        // Downstream has agreed on another layout, and asks for it with this buffer.
+        offered_ = offered_.value_or(*output_->CurrentMediaType());
+        output_->SetMediaType(*asked.get());
     }
     const auto type = output_->CurrentMediaType();
     const LONG size = std::min<LONG>(type->lSampleSize, sample->GetSize());
     BYTE* pixels = nullptr;
     sample->GetPointer(&pixels);
-    camera_.paint(number, {pixels, static_cast<size_t>(size)});
+    if (!offered_ || *offered_ == *type) {
+        camera_.paint(number, {pixels, static_cast<size_t>(size)});
+    } else {
+        // The picture of the format that the camera offered, laid out as asked.
+        std::vector<BYTE> picture(offered_->lSampleSize);
+        camera_.paint(number, picture);
+        layOut(pictureOf(picture, *offered_), {pixels, static_cast<size_t>(size)}, *type);
+    }
     sample->SetActualDataLength(size);
 
     const REFERENCE_TIME duration = frameDurationOf(*type);

@@ -44,6 +44,10 @@ private:
     std::optional<CMediumInputPin> input_;
     std::vector<tComPtr<IUnknown>> parts_;
 
+    // The format that the camera was connected with, once downstream has asked for another layout of it.
+    // Only the streaming thread uses it.
+    std::optional<CMediaType> offered_;
+
     std::thread thread_;
     // Guarded by the camera's mutex.
     bool running_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsbase/FrameLayout.h"
 #include "win32/Guarded.h"
 
 CTransInPlaceFilter::CTransInPlaceFilter(IUnknown* outer, const CLSID& clsid, bool modifiesData)
@@ -36,30 +37,52 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* received) {
     }
     tComPtr<IMediaSample> sample(received);
     if (input().PeekAllocator() != output().PeekAllocator()) {
-        sample = Copy(*received);
-        if (!sample) {
+        if (const HRESULT hr = Copy(*received, sample); FAILED(hr)) {
             // Stopping and flushing take the buffers away, and are no error.
             const HRESULT streaming = input().CheckStreaming();
-            return streaming == S_OK ? E_UNEXPECTED : streaming;
+            if (streaming != S_OK) {
+                return streaming;
+            }
+            input().abortStream(hr);
+            return E_UNEXPECTED;
         }
     }
     return finishSample(guarded([&] { return Transform(sample.get()); }), sample.get());
 }
 
-tComPtr<IMediaSample> CTransInPlaceFilter::Copy(IMediaSample& source) {
-    tComPtr<IMediaSample> copy;
+HRESULT CTransInPlaceFilter::Copy(IMediaSample& source, tComPtr<IMediaSample>& copy) {
     BYTE* from = nullptr;
     BYTE* to = nullptr;
     const LONG length = source.GetActualDataLength();
-    if (FAILED(InitializeOutputSample(source, copy)) || FAILED(source.GetPointer(&from)) ||
-        FAILED(copy->GetPointer(&to)) || length < 0 || length > source.GetSize() ||
-        length > copy->GetSize()) {
-        return nullptr;
+    if (const HRESULT hr = InitializeOutputSample(source, copy); FAILED(hr)) {
+        return hr;
     }
-    std::memcpy(to, from, length);
-    copy->SetActualDataLength(length);
+    if (FAILED(source.GetPointer(&from)) || FAILED(copy->GetPointer(&to)) || length < 0 ||
+        length > source.GetSize()) {
+        return E_UNEXPECTED;
+    }
     if (tMediaTypePtr type; source.GetMediaType(type.put()) == S_OK && type) {
         copy->SetMediaType(type.get());
+    } else if (tMediaTypePtr asked; copy->GetMediaType(asked.put()) == S_OK && asked) {
+        // Downstream has agreed on another layout, and asks for it with this buffer.
+        output().SetMediaType(*asked.get());
     }
-    return copy;
+    const auto inType = input().CurrentMediaType();
+    const auto outType = output().CurrentMediaType();
+    if (!isOtherLayout(*outType, *inType)) {
+        if (length > copy->GetSize()) {
+            return VFW_E_BUFFER_OVERFLOW;
+        }
+        std::memcpy(to, from, length);
+        copy->SetActualDataLength(length);
+        return S_OK;
+    }
+    const auto sourceLayout = *frameLayoutOf(*inType);
+    const auto targetLayout = *frameLayoutOf(*outType);
+    if (!copyPicture({from, static_cast<size_t>(length)}, sourceLayout,
+                     {to, static_cast<size_t>(copy->GetSize())}, targetLayout)) {
+        return VFW_E_BUFFER_OVERFLOW;
+    }
+    copy->SetActualDataLength(static_cast<LONG>(targetLayout.extent()));
+    return S_OK;
 }

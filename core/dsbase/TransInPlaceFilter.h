@@ -20,13 +20,17 @@ public:
 
     bool modifiesData() const noexcept { return modifiesData_; }
 
+    // Whether a neighbour downstream may have frames in another layout of the same picture: lines further
+    // apart, top-down, or inside a larger picture. A filter that reads a frame as one run of bytes says no.
+    virtual bool acceptsOtherLayouts() const { return true; }
+
 protected:
     // Takes effect when the allocators are next agreed.
     void setModifiesData(bool modifies) noexcept { modifiesData_ = modifies; }
 
 private:
     HRESULT Transform(IMediaSample*, IMediaSample*) final { return E_UNEXPECTED; }
-    tComPtr<IMediaSample> Copy(IMediaSample& source);
+    HRESULT Copy(IMediaSample& source, tComPtr<IMediaSample>& copy);
 
     std::atomic<bool> modifiesData_;
 };

@@ -1,5 +1,6 @@
 #include "dsbase/TransInPlacePins.h"
 
+#include "dsbase/FrameLayout.h"
 #include "dsbase/TransInPlaceFilter.h"
 
 namespace {
@@ -60,7 +61,7 @@ HRESULT CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL re
     const std::scoped_lock lock(owner_.stateLock());
     const HRESULT hr = CTransformInputPin::NotifyAllocator(allocator, readOnly);
     auto& output = static_cast<CTransInPlaceOutputPin&>(owner_.output());
-    return SUCCEEDED(hr) && output.IsConnected() ? output.DecideAllocator() : hr;
+    return SUCCEEDED(hr) && output.IsConnected() ? output.decideAllocator(false) : hr;
 }
 
 HRESULT CTransInPlaceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
@@ -77,14 +78,29 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* type) {
         return E_UNEXPECTED;
     }
     const HRESULT hr = owner_.CheckInputType(type);
-    if (FAILED(hr) || *type == *owner_.input().CurrentMediaType()) {
+    const auto inputType = owner_.input().CurrentMediaType();
+    if (FAILED(hr) || *type == *inputType) {
         return hr;
+    }
+    // Another layout reaches the frame only in a buffer that upstream fills: a copy keeps the input's.
+    if (isOtherLayout(*type, *inputType)) {
+        const bool reachable = static_cast<CTransInPlaceFilter&>(owner_).acceptsOtherLayouts() && !copies();
+        return reachable ? askNeighbour(*upstream, type) : VFW_E_TYPE_NOT_ACCEPTED;
     }
     // With an allocator of our own, a type that downstream attaches to a buffer would never reach upstream.
     if (!owner_.IsStopped() && PeekAllocator() != owner_.input().PeekAllocator()) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     return askNeighbour(*upstream, type);
+}
+
+bool CTransInPlaceOutputPin::mustCopy() const {
+    return owner_.input().IsReadOnly() && static_cast<CTransInPlaceFilter&>(owner_).modifiesData();
+}
+
+bool CTransInPlaceOutputPin::copies() const {
+    const auto agreed = PeekAllocator();
+    return mustCopy() || (agreed && agreed != owner_.input().PeekAllocator());
 }
 
 HRESULT CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** types) {
@@ -115,19 +131,43 @@ HRESULT CTransInPlaceOutputPin::CompleteConnect(IPin* receiver) {
     if (upstream && !input.IsConnected()) {
         // A failed attempt on this side must not cost the input its connection.
         BreakConnect();
-        owner_.GetFilterGraph()->ConnectDirect(upstream.get(), &input, oldType.get());
+        restoreInput(upstream.get(), *oldType);
     }
     return hr;
 }
 
-HRESULT CTransInPlaceOutputPin::DecideAllocator() {
-    const auto shared = owner_.input().PeekAllocator();
-    const bool readOnly = owner_.input().IsReadOnly();
-    const bool mustCopy = readOnly && static_cast<CTransInPlaceFilter&>(owner_).modifiesData();
-    if (shared && !mustCopy && meets(*shared, receiverRequirements()) &&
-        SUCCEEDED(useAllocator(shared.get(), readOnly))) {
-        return S_OK;
+HRESULT CTransInPlaceOutputPin::decideAllocator(bool mayReconnectInput) {
+    CBasePin& input = owner_.input();
+    auto shared = input.PeekAllocator();
+    if (shared && !mustCopy()) {
+        const bool readOnly = owner_.input().IsReadOnly();
+        if (meets(*shared, receiverRequirements()) && SUCCEEDED(useAllocator(shared.get(), readOnly))) {
+            return S_OK;
+        }
+        // While upstream decides again, a refusal tells it to try the receiver's allocator, or to ask its
+        // own upstream neighbour in turn.
+        if (reconnectingInput_) {
+            return VFW_E_NO_ALLOCATOR;
+        }
+        if (const auto upstream = input.GetConnected(); upstream && mayReconnectInput) {
+            const auto type = input.CurrentMediaType();
+            reconnectingInput_ = true;
+            owner_.ReconnectPin(&input, *type);
+            reconnectingInput_ = false;
+            restoreInput(upstream.get(), *type);
+            if (PeekAllocator()) {
+                return S_OK;
+            }
+            shared = input.PeekAllocator();
+        }
     }
     // The receiver may offer the input's allocator back, which is not ours to resize or to copy into.
     return chooseAllocator(shared.get());
+}
+
+void CTransInPlaceOutputPin::restoreInput(IPin* upstream, const CMediaType& type) {
+    CBasePin& input = owner_.input();
+    if (!input.IsConnected() && owner_.GetFilterGraph()) {
+        owner_.GetFilterGraph()->ConnectDirect(upstream, &input, &type);
+    }
 }

@@ -129,7 +129,7 @@ HRESULT CDShowCSCFilter::CheckTransform(const CMediaType* in, const CMediaType* 
 }
 
 HRESULT CDShowCSCFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    return requestSingleBuffer(*this, *allocator, *request);
+    return requestBuffers(*this, *allocator, *request, false);
 }
 
 HRESULT CDShowCSCFilter::GetMediaType(int position, CMediaType* out) {

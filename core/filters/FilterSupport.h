@@ -18,9 +18,11 @@ CUnknown* newFilter(IUnknown* outer, HRESULT* result) noexcept {
     }
 }
 
-// The DecideBufferSize that the filters share: one buffer for a sample of the output's type.
-HRESULT requestSingleBuffer(const CTransformFilter& filter, IMemAllocator& allocator,
-                            ALLOCATOR_PROPERTIES& request);
+// The DecideBufferSize that the filters share: as many buffers as the receiver asks for, at least one, each
+// at least as large as the receiver asks, as a sample of the output's type and, for a filter that works in
+// place, as the buffers that come into its input. Samples of variable size get at least 100000 bytes.
+HRESULT requestBuffers(const CTransformFilter& filter, IMemAllocator& allocator,
+                       ALLOCATOR_PROPERTIES& request, bool inPlace);
 
 // Gives `out` the times and the media times of `in`, each only when `in` has both a start and a stop.
 void copySampleTimes(IMediaSample& in, IMediaSample& out);

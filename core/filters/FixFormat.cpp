@@ -16,5 +16,5 @@ HRESULT CFixFormat::CheckInputType(const CMediaType* type) {
 }
 
 HRESULT CFixFormat::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    return requestSingleBuffer(*this, *allocator, *request);
+    return requestBuffers(*this, *allocator, *request, true);
 }

@@ -11,4 +11,6 @@ public:
     HRESULT CheckInputType(const CMediaType* type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     HRESULT Transform(IMediaSample*) override { return S_OK; }
+    // Frames pass as one run of bytes, in the input's layout.
+    bool acceptsOtherLayouts() const override { return false; }
 };

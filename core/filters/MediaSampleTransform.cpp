@@ -46,7 +46,7 @@ HRESULT CMediaSampleTransform::CheckTransform(const CMediaType* in, const CMedia
 }
 
 HRESULT CMediaSampleTransform::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    return requestSingleBuffer(*this, *allocator, *request);
+    return requestBuffers(*this, *allocator, *request, false);
 }
 
 HRESULT CMediaSampleTransform::GetMediaType(int position, CMediaType* out) {

@@ -136,7 +136,7 @@ HRESULT COverlayBitmap::CheckTransform(const CMediaType* in, const CMediaType* o
 }
 
 HRESULT COverlayBitmap::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-    return requestSingleBuffer(*this, *allocator, *request);
+    return requestBuffers(*this, *allocator, *request, true);
 }
 
 HRESULT COverlayBitmap::StartStreaming() {

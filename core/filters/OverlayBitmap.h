@@ -28,6 +28,8 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
     HRESULT Transform(IMediaSample* sample) override;
+    // The picture is drawn as one run of bytes, laid out as the input's frames.
+    bool acceptsOtherLayouts() const override { return false; }
 
 private:
     struct sSettings {

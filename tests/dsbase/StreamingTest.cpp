@@ -204,7 +204,8 @@ TEST_F(Streaming, AnInPlaceFilterCopiesOnlyWhenItMust) {
         {false, true, false, false},
         {true, false, false, false},
         {true, true, false, true},
-        {false, false, true, true},
+        // Upstream is asked again, and takes the sink's allocator.
+        {false, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
@@ -223,8 +224,7 @@ TEST_F(Streaming, AnInPlaceFilterCopiesOnlyWhenItMust) {
             graph.control->Stop();
             const auto frames = sink->frames.take();
             ASSERT_TRUE(areCameraFrames(frames, {0, 1}));
-            const bool copied = c.copied && !(c.sinkWantsOwnAllocator && round == 1);
-            EXPECT_EQ(frames[0].address != before->frames.take().at(0).address, copied);
+            EXPECT_EQ(frames[0].address != before->frames.take().at(0).address, c.copied);
             EXPECT_EQ(sink->pin.IsReadOnly(), c.readOnly && !c.copied);
 
             graph.builder->Disconnect(pinOf(source, PINDIR_OUTPUT).get());

@@ -29,6 +29,17 @@ void CFilterLine::connectOutput(const std::optional<CMediaType>& type) {
     ASSERT_TRUE(pin->connect(inputOf(sink).get()));
 }
 
+void CFilterLine::connectOutputTo(IBaseFilter& receiver, const CMediaType& type) {
+    const auto builder = adopt(static_cast<IGraphBuilder*>(graph->queryGraphInterface(IID_IGraphBuilder)));
+    ASSERT_EQ(builder->AddFilter(&receiver, L"Receiver"), S_OK);
+    tComPtr<IEnumPins> pins;
+    tComPtr<IPin> pin;
+    ULONG fetched = 0;
+    receiver.EnumPins(pins.put());
+    ASSERT_EQ(pins->Next(1, pin.put(), &fetched), S_OK);
+    ASSERT_EQ(builder->ConnectDirect(output().get(), pin.get(), &type), S_OK);
+}
+
 void CFilterLine::start(std::vector<CMediaType> inputTypes, const std::optional<CMediaType>& outputType) {
     connectInput(std::move(inputTypes));
     connectOutput(outputType);

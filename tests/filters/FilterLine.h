@@ -13,6 +13,8 @@ public:
     // The camera offers only `types`, and is connected with the first.
     void connectInput(std::vector<CMediaType> types);
     void connectOutput(const std::optional<CMediaType>& type = {});
+    // Into a filter of the test's own, with that type.
+    void connectOutputTo(IBaseFilter& receiver, const CMediaType& type);
     void start(std::vector<CMediaType> inputTypes, const std::optional<CMediaType>& outputType = {});
 
     // The bytes of the next frame as the sink gets them; empty when it gets none.

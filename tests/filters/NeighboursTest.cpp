@@ -1,4 +1,6 @@
+#include "rig/Receiver.h"
 #include "tests/filters/FilterLine.h"
+#include "vnbase/media/VideoMediaTypes.h"
 
 using namespace vnbase;
 using namespace rig;
@@ -40,6 +42,124 @@ TEST_F(AmongOtherFilters, FieldOrderAndInterlacingReachTheNextFilterInANewBuffer
         for (const sFrame& frame : frames) {
             EXPECT_EQ(frame.typeSpecificFlags, &frame == &frames[1] ? 0 : kFlags);
         }
+    }
+}
+
+// A line from the camera through one of the library's filters into a filter that we did not write.
+struct sStrangerLine : CFilterLine {
+    struct sArrival {
+        sFrame frame;
+        CMediaType type;  // that the receiver read it by
+        bool inCameraBuffer;
+    };
+
+    explicit sStrangerLine(const GUID& clsid) : CFilterLine(clsid) {
+        camera.paint = [this](uint32_t number, std::span<BYTE> frame) {
+            painted = frame.data();
+            std::ranges::copy(frameBytes(number, frame.size()), frame.begin());
+        };
+        receiver->onSample = [this](IMediaSample& sample, const CMediaType& type) {
+            BYTE* data = nullptr;
+            sample.GetPointer(&data);
+            arrivals.push({sFrame(sample), type, data == painted});
+        };
+    }
+
+    void start(const CMediaType& type) {
+        connectInput({type});
+        connectOutputTo(*receiver, type);
+        graph->start();
+    }
+
+    const tComPtr<CReceiver> receiver = makeObject<CReceiver>();
+    std::atomic<BYTE*> painted = nullptr;
+    CInbox<sArrival> arrivals;
+};
+
+TEST_F(AmongOtherFilters, ARendererGetsTheLayoutThatItsBufferWasFilledInOrKeepsItsOwn) {
+    const CMediaType packed = videoType(MEDIASUBTYPE_RGB24, 64, 48);
+    const CMediaType topDown = videoType(MEDIASUBTYPE_RGB24, 64, -48);
+    const CMediaType wider = altered(videoType(MEDIASUBTYPE_RGB24, 80, 48), [](CMediaType& type) {
+        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
+        info->rcSource = info->rcTarget = {0, 0, 64, 48};
+    });
+    const struct {
+        GUID clsid;
+        bool copies;  // behind a read-only source, for a filter that writes
+        bool accepted;
+    } cases[] = {
+        {CLSID_MediaSampleGrabber, false, true}, {CLSID_MediaSampleGrabber, true, false},
+        {CLSID_OverlayBitmap, false, false},     {CLSID_OverlayBitmap, true, false},
+        {CLSID_FixFormat, false, false},
+    };
+    for (const auto& [clsid, copies, accepted] : cases) {
+        for (const CMediaType& proposal : {topDown, wider}) {
+            SCOPED_TRACE(testing::PrintToString(clsid) + (copies ? " copying " : " ") +
+                         std::to_string(getImageSize(proposal).first));
+            sStrangerLine line(clsid);
+            if (const auto grabber = innerInterface<IMediaSampleGrabber>(line.filter)) {
+                grabber->SetModifiesData(copies);
+            }
+            line.camera.readOnlyBuffers = copies;
+            line.camera.writesAnyLayout = true;
+            line.receiver->ownAllocatorOnly = true;
+            line.receiver->proposal = proposal;
+            line.receiver->requirements.cbBuffer = proposal.lSampleSize;
+            line.start(packed);
+            EXPECT_EQ(line.receiver->proposalAccepted(), accepted);
+            line.camera.capture(2);
+            const auto arrivals = line.arrivals.take();
+            ASSERT_EQ(arrivals.size(), 2U);
+            for (uint32_t i = 0; i < 2; ++i) {
+                EXPECT_TRUE(arrivals[i].type == (accepted ? proposal : packed));
+                EXPECT_EQ(pictureOf(arrivals[i].frame.bytes, arrivals[i].type),
+                          frameBytes(i, packed.lSampleSize));
+            }
+        }
+    }
+}
+
+TEST_F(AmongOtherFilters, WhatAReceiverAsksOfBuffersReachesTheSourceAndACopyHoldsWhatCame) {
+    // 307,200 bytes a frame, of a type that says that its samples vary in size.
+    const CMediaType variable = altered(videoType(MEDIASUBTYPE_RGB32, 320, 240),
+                                        [](CMediaType& type) { type.bFixedSizeSamples = FALSE; });
+    constexpr ALLOCATOR_PROPERTIES kPrefix{0, 0, 0, 8};  // as a multiplexer asks, for its chunk headers
+    constexpr ALLOCATOR_PROPERTIES kQueue{8, 0, 0, 0};   // as a renderer that keeps two samples queued
+    const struct {
+        GUID clsid;
+        bool readOnly;
+        ALLOCATOR_PROPERTIES wanted;
+        bool copied;
+    } cases[] = {
+        {CLSID_FixFormat, false, kPrefix, false},    {CLSID_OverlayBitmap, false, kPrefix, false},
+        {CLSID_OverlayBitmap, true, kPrefix, true},  {CLSID_MediaSampleGrabber, false, kPrefix, false},
+        {CLSID_FixFormat, false, kQueue, false},     {CLSID_OverlayBitmap, false, kQueue, false},
+        {CLSID_OverlayBitmap, true, kQueue, true},   {CLSID_MediaSampleGrabber, false, kQueue, false},
+        {CLSID_DShowCSCFilter, false, kQueue, true}, {CLSID_MediaSampleTransform, false, kQueue, true},
+    };
+    for (const auto& [clsid, readOnly, wanted, copied] : cases) {
+        SCOPED_TRACE(testing::PrintToString(clsid) + (readOnly ? " read-only" : "") +
+                     (wanted.cbPrefix ? " prefix" : " queue"));
+        sStrangerLine line(clsid);
+        if (const auto transform = innerInterface<IMediaSampleTransform>(line.filter)) {
+            transform->SetCallback(makeObject<CPassiveTransformClient>().get());
+        }
+        line.camera.readOnlyBuffers = readOnly;
+        line.receiver->requirements = wanted;
+        line.receiver->held = wanted.cBuffers > 0 ? 2 : 0;
+        line.start(variable);
+        EXPECT_TRUE(line.camera.capture(4, std::chrono::seconds(3)));
+        const auto arrivals = line.arrivals.take();
+        ASSERT_EQ(arrivals.size(), 4U);
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(arrivals[i].inCameraBuffer, !copied);
+            if (clsid != CLSID_MediaSampleTransform) {
+                EXPECT_EQ(arrivals[i].frame.bytes, frameBytes(i, variable.lSampleSize));
+            }
+        }
+        const ALLOCATOR_PROPERTIES granted = line.receiver->granted();
+        EXPECT_GE(granted.cbPrefix, wanted.cbPrefix);
+        EXPECT_GE(granted.cBuffers, wanted.cBuffers);
     }
 }
 
