@@ -1,5 +1,7 @@
 #include "win32/Mutex.h"
 
+#include "win32/SentMessages.h"
+
 namespace win32_utils {
 
 CMutex::CMutex(bool initialOwner) : handle_(CreateMutexA(nullptr, initialOwner, nullptr)) {
@@ -9,7 +11,7 @@ CMutex::CMutex(bool initialOwner) : handle_(CreateMutexA(nullptr, initialOwner, 
 }
 
 bool CMutex::lock(DWORD timeoutMs) noexcept {
-    return WaitForSingleObject(handle_.get(), timeoutMs) == WAIT_OBJECT_0;
+    return waitHandlingSentMessages(handle_.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 }  // namespace win32_utils

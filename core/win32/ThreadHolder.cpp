@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include "win32/SentMessages.h"
+
 namespace win32_utils {
 namespace {
 
@@ -36,12 +38,13 @@ void CThreadHolder::start(std::shared_ptr<thread_str_> body) {
         throw +failure;
     }
     while (!launch.body->started) {
+        handleSentMessages();
         Sleep(0);
     }
 }
 
 bool CThreadHolder::join() noexcept {
-    return GetCurrentThreadId() != id_ && WaitForSingleObject(thread_.get(), INFINITE) == WAIT_OBJECT_0;
+    return GetCurrentThreadId() != id_ && waitHandlingSentMessages(thread_.get(), INFINITE) == WAIT_OBJECT_0;
 }
 
 }  // namespace win32_utils

@@ -4,6 +4,7 @@
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"
 #include "win32/Apartment.h"
+#include "win32/Event.h"
 
 using namespace vnbase;
 using namespace rig;
@@ -174,6 +175,57 @@ TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {
     auto other = std::async(std::launch::async, churn);
     EXPECT_TRUE(churn());
     EXPECT_TRUE(other.get());
+}
+
+// A sink drops the last reference of a graph with a video renderer, whose window belongs to the thread that
+// built the graph; that thread goes on at once with the library.
+TEST_F(Events, AWindowThreadGoesOnWhileTheEventThreadReleasesItsRenderer) {
+    const CCamera camera;
+    const std::pair<const char*, std::function<void()>> nextSteps[] = {
+        {"creating a graph", [] { createGraph(); }},
+        {"shutting down",
+         [] {
+             hvn_morvane::ShutDownMorvane();
+             hvn_morvane::InitMorvane();
+         }},
+    };
+    for (const auto& [step, nextStep] : nextSteps) {
+        win32_utils::CEvent released(true, false);
+        auto windowThread = std::async(std::launch::async, [&] {
+            const CApartment apartment;
+            const tOwned<HWND, DestroyWindow> owner(CreateWindowExW(0, L"STATIC", L"The caller's window",
+                                                                    WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
+                                                                    nullptr, nullptr, nullptr, nullptr));
+            tGraph graph = createGraph();
+            {
+                const auto sink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+                queryInterface<IDShowVideoRenderer>(sink)->setOwnerWindow(owner.get());
+                if (!buildLine(*graph, {openCamera(), sink})) {
+                    return false;
+                }
+            }
+            const auto releaser = makeObject<CEventCollector>();
+            releaser->onEvent = [&](long) {
+                graph.releaseInterface();
+                released.set();
+            };
+            graph->addEventSink(releaser.get());
+            graph->start();
+            post(graph, EC_USER);
+            // Busy elsewhere meanwhile, as an interface thread may be.
+            if (WaitForSingleObject(released.handle(), 10'000) != WAIT_OBJECT_0) {
+                return false;
+            }
+            nextStep();
+            return true;
+        });
+        if (windowThread.wait_for(20s) != std::future_status::ready) {
+            std::fprintf(stderr, "The window thread hangs after %s.\n", step);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        EXPECT_TRUE(windowThread.get()) << step;
+    }
 }
 
 }  // namespace
