@@ -29,5 +29,6 @@ void endurance();
 void recording();
 void settings();
 void pixels();
+void plugIns();
 
 }  // namespace bench

@@ -42,7 +42,7 @@ IUnknown* CMorvaneDLL::queryOwnInterface(REFIID iid) {
         return logUtil_.get();
     }
     if (iid == iidOf<IVCDCategoryIDMap>()) {
-        return categoryMap_.get();
+        return static_cast<IVCDCategoryIDMap*>(categoryMap_.get());
     }
     return CDShowModuleRep_root::queryOwnInterface(iid);
 }

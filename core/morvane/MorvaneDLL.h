@@ -1,8 +1,8 @@
 #pragma once
 
 #include "vnbase/api/ILogUtil.h"
-#include "vnbase/api/IVCDProperty.h"
 #include "vnbase/module/DShowDLLModuleManager.h"
+#include "vnbase/property/VCDCategoryIDMap.h"
 
 namespace morvane_dll {
 
@@ -22,6 +22,8 @@ private:
     uint32_t getOwnObjectCount() override;
     void unloadModule(vnbase::IDShowModuleRep* child) override { unload(child); }
     void onModuleBound(vnbase::IDShowModuleRep* node) override { addChild(node); }
+    // Its item creators leave the category map with it.
+    void onModuleUnloading(HMODULE module) override { categoryMap_->forgetModule(module); }
 
     void loadPlugIns(const std::wstring& folder);
 
@@ -31,7 +33,7 @@ private:
     const tComPtr<vnbase::ILogUtil> logUtil_;
     const tComPtr<vnbase::IDShowFactoryImpl> filterFactory_;
     const tComPtr<vnbase::IDShowFactoryImpl> codecFactory_;
-    const tComPtr<vnbase::IVCDCategoryIDMap> categoryMap_;
+    const tComPtr<vnbase::CVCDCategoryIDMap> categoryMap_;
 };
 
 }  // namespace morvane_dll

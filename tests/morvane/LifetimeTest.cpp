@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "tests/morvane/LibraryCopy.h"
+#include "tests/plugins/PlugInIds.h"
 #include "tests/support/LibraryTest.h"
+#include "vnbase/api/IVideoCaptureDevice.h"
 
 using namespace vnbase;
 using namespace hvn_morvane;
@@ -25,6 +27,36 @@ size_t countModules(IDShowModuleRep& node) {
     } counter;
     node.visitModules(&counter, nullptr);
     return counter.count;
+}
+
+std::wstring readVariable(const wchar_t* name) {
+    wchar_t value[64] = {};
+    GetEnvironmentVariableW(name, value, std::size(value));
+    SetEnvironmentVariableW(name, nullptr);
+    return value;
+}
+
+// Runs a program of the test folder with these arguments and answers its exit code, or -1 when it did not end
+// within half a minute.
+long runProgram(const wchar_t* program, const std::wstring& arguments) {
+    auto command = win32_utils::concat(L"\"", (binaryFolder() / program).c_str(), L"\" ", arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        return -2;
+    }
+    const tHandle process(started.hProcess);
+    const tHandle thread(started.hThread);
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process.get(), 30'000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 30'000);
+        return -1;
+    }
+    GetExitCodeProcess(process.get(), &exitCode);
+    return exitCode;
 }
 
 TEST_F(Lifetime, StartsAreCountedAndTheQueryAnswersNothingOutsideThem) {
@@ -186,22 +218,91 @@ TEST_F(Lifetime, UnloadingWithoutAShutDownEndsTheLogAndFreesThePlugIns) {
 TEST_F(Lifetime, AProcessEndsCleanlyWithAGraphStillStreaming) {
     installPlugIn("Good", scratch / "Good.vda");
     for (const wchar_t* ending : {L"exit", L"unload"}) {
-        auto command = win32_utils::concat(L"\"", (binaryFolder() / "careless_host.exe").c_str(), L"\" \"",
-                                           scratch.c_str(), L"\" ", ending);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &started));
-        const tHandle process(started.hProcess);
-        const tHandle thread(started.hThread);
-
-        DWORD exitCode = 1;
-        EXPECT_EQ(WaitForSingleObject(process.get(), 30'000), WAIT_OBJECT_0) << ending;
-        GetExitCodeProcess(process.get(), &exitCode);
-        EXPECT_EQ(exitCode, 0U) << ending;
-        TerminateProcess(process.get(), 1);
+        EXPECT_EQ(
+            runProgram(L"careless_host.exe", win32_utils::concat(L"\"", scratch.c_str(), L"\" ", ending)), 0)
+            << ending;
     }
+    rig::CListedFilter::purge();
+}
+
+// A factory that joins its thread, a node kept in a static and taken out of the tree as the file goes, a
+// plain C node that faults any call after that, an error kept across the end: the process ends well either
+// way.
+TEST_F(Lifetime, AProcessWithEveryKindOfPlugInEndsInOrderOrAbruptly) {
+    for (const char* kind : {"Good", "Raises", "Joins", "Settings", "Static", "PlainC"}) {
+        installPlugIn(kind, scratch / (std::string(kind) + ".vda"));
+    }
+    for (const wchar_t* ending : {L"order", L"abrupt"}) {
+        EXPECT_EQ(runProgram(L"plugin_host.exe", win32_utils::concat(L"\"", scratch.c_str(), L"\" ", ending)),
+                  0)
+            << ending;
+    }
+}
+
+// Caught while a guard's shut-down unwinds, or kept as a clone, an error holds the plug-in that made it.
+TEST_F(Lifetime, AnErrorFromAPlugInHoldsItsFileWhileItLives) {
+    const fs::path plugIn = scratch / "Raises.vda";
+    installPlugIn("Raises", plugIn);
+    const sLibraryCopy library(scratch);
+    tComPtr<IDShowError> kept;
+    try {
+        const struct sGuard {
+            ~sGuard() { library.shutDown(); }
+            const sLibraryCopy& library;
+        } guard{library};
+        library.init();
+        library.create<IUnknown>(CATEGORY_InProcessObject, kPlugInRaisesClass);
+    } catch (const IDShowError& error) {
+        EXPECT_TRUE(isLoaded(plugIn));
+        EXPECT_EQ(win32_utils::adoptString(error.getMessage()), L"The plug-in refuses.");
+        kept = adopt(error.clone());
+    }
+    ASSERT_TRUE(kept);
+    library.init();
+    library.shutDown();
+    EXPECT_TRUE(library.root() && isLoaded(plugIn));
+    EXPECT_EQ(kept->getCode(), 0x90001U);
+    EXPECT_EQ(win32_utils::adoptString(kept->getSourceFile()), L"PlugIn");
+
+    kept.releaseInterface();
+    library.init();
+    library.shutDown();
+    EXPECT_FALSE(library.root() || isLoaded(plugIn));
+}
+
+// Also when the library itself is held by a live object.
+TEST_F(Lifetime, APlugInsItemCreatorsLeaveTheCategoryMapWithIt) {
+    const fs::path plugIn = scratch / "Settings.vda";
+    installPlugIn("Settings", plugIn);
+    const rig::CCamera camera;
+    const sLibraryCopy library(scratch);
+    library.init();
+    struct sFirst final : CDelegating<CUnknown, IDShowFactoryEnumCB> {
+        bool onObject(IDShowFactoryImpl*, IDShowFactoryObjectInfo* info) override {
+            found = info;
+            return false;
+        }
+        tComPtr<IDShowFactoryObjectInfo> found;
+    } first;
+    library.factory().enumObjects(CLSID_VideoInputDeviceCategory, GUID_NULL, &first);
+    ASSERT_TRUE(first.found);
+    auto device = queryInterface<IVideoCaptureDevice>(adopt(first.found->create(nullptr)));
+    first.found.releaseInterface();
+    ASSERT_TRUE(device);
+    readVariable(L"MORVANE_PLUGIN_CREATOR");
+    EXPECT_TRUE(adopt(device->getVCDPropertyItems()));
+    EXPECT_EQ(readVariable(L"MORVANE_PLUGIN_CREATOR"), L"called");
+
+    library.shutDown();
+    EXPECT_TRUE(library.root());
+    EXPECT_FALSE(isLoaded(plugIn));
+    EXPECT_TRUE(adopt(device->getVCDPropertyItems()));
+    EXPECT_EQ(readVariable(L"MORVANE_PLUGIN_CREATOR"), L"");
+
+    device.releaseInterface();
+    library.init();
+    library.shutDown();
+    EXPECT_EQ(library.root(), nullptr);
     rig::CListedFilter::purge();
 }
 

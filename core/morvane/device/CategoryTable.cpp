@@ -24,7 +24,7 @@ const struct sCategory {
 
 }  // namespace
 
-IVCDCategoryIDMap* createVCDCategoryIDMap() {
+CVCDCategoryIDMap* createVCDCategoryIDMap() {
     auto map = makeObject<CVCDCategoryIDMap>();
     for (const sCategory& category : kCategories) {
         for (const GUID& item : category.items) {

@@ -1,9 +1,16 @@
 #include "vnbase/error/DShowError.h"
 
+#include <atomic>
+
 #include "dsbase/Aggregatable.h"
 #include "win32/Strings.h"
 
 namespace vnbase {
+namespace {
+
+std::atomic<long> liveErrors = 0;
+
+}  // namespace
 
 CDShowError::CDShowError(std::wstring message, uint32_t code, std::wstring sourceFile, uint32_t line,
                          tComPtr<IDShowError> inner)
@@ -11,7 +18,17 @@ CDShowError::CDShowError(std::wstring message, uint32_t code, std::wstring sourc
       line_(line),
       message_(std::move(message)),
       code_(code),
-      inner_(std::move(inner)) {}
+      inner_(std::move(inner)) {
+    ++liveErrors;
+}
+
+CDShowError::~CDShowError() {
+    --liveErrors;
+}
+
+long CDShowError::countLive() noexcept {
+    return liveErrors;
+}
 
 CDShowError::CDShowError(const CDShowError& other)
     : CDShowError(other.message_, other.code_, other.sourceFile_, other.line_, other.inner_) {}

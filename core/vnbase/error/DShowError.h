@@ -7,7 +7,8 @@
 
 namespace vnbase {
 
-// No CUnknown: an error that a caller keeps must not stop the library from shutting down.
+// Counted apart from the CBaseObjects, so that the tree can tell a module's errors from its other objects: an
+// error that a caller keeps holds its plug-in module's code, while the library's own code is never freed.
 class CDShowError : public IDShowError {
 public:
     CDShowError(std::wstring message, uint32_t code, std::wstring sourceFile, uint32_t line,
@@ -27,7 +28,10 @@ public:
     wchar_t* getMessage() const override;
     IDShowError* getInnerError() const override { return inner_.share(); }
 
-    virtual ~CDShowError() = default;
+    virtual ~CDShowError();
+
+    // How many errors made by this module are alive.
+    static long countLive() noexcept;
 
 private:
     const std::wstring sourceFile_;

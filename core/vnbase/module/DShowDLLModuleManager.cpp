@@ -50,6 +50,14 @@ tLibrary loadSilently(const std::wstring& path) {
 
 }  // namespace
 
+CDShowDLLModuleManager::~CDShowDLLModuleManager() {
+    // The owner's shut-down has unloaded every child, so a node still held here left the tree on its own. It
+    // may have gone with its module's statics, and is not called again.
+    for (sModuleRecord& record : records_) {
+        static_cast<void>(record.rep.detach());
+    }
+}
+
 std::wstring CDShowDLLModuleManager::getGlobalModuleFolder() {
     const std::wstring marker = getLibraryFolder() + L"\\force_local_vda.txt";
     if (tOwned<FILE*, std::fclose>(_wfopen(marker.c_str(), L"r"))) {
@@ -145,6 +153,7 @@ void CDShowDLLModuleManager::unload(IDShowModuleRep* node) {
         std::ranges::find_if(records_, [node](const sModuleRecord& r) { return r.rep && r.rep == node; });
     if (record != records_.end()) {
         unbind(*record);
+        onModuleUnloading(record->module.get());
         records_.erase(record);
     }
 }

@@ -12,7 +12,7 @@ namespace vnbase {
 class CDShowDLLModuleManager {
 public:
     explicit CDShowDLLModuleManager(CDShowModuleRep_root* owner) : owner_(owner) {}
-    virtual ~CDShowDLLModuleManager() = default;
+    virtual ~CDShowDLLModuleManager();
 
     // The folder for the plug-ins of all programs; empty when a marker file beside the library switches it
     // off.
@@ -33,6 +33,9 @@ public:
 
 protected:
     virtual void onModuleBound(IDShowModuleRep* node) = 0;
+
+    // The module's node is released and its file is about to be freed: nothing may call into it any more.
+    virtual void onModuleUnloading(HMODULE) {}
 
 private:
     struct sModuleRecord {

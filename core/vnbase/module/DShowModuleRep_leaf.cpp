@@ -2,14 +2,23 @@
 
 #include <algorithm>
 
+#include "vnbase/error/DShowError.h"
 #include "vnbase/log/Log.h"
+#include "vnbase/module/ModuleObject.h"
 #include "win32/Owned.h"
 
 namespace vnbase {
 
 CDShowModuleRep_leaf::~CDShowModuleRep_leaf() {
     if (!detached_) {
-        CDShowModuleRep_leaf::shutdown(true);
+        leaveTree();
+    }
+    // Only a node that its module keeps as a static object can get here while it is held.
+    forgetModuleObject(this);
+    if (haveStaticsEnded()) {
+        // A factory that joins its threads or takes its locks would never finish now; the process is ending
+        // and takes the factory with it.
+        static_cast<void>(factory_.detach());
     }
 }
 
@@ -20,6 +29,10 @@ void CDShowModuleRep_leaf::getVersion(sModuleVersion* version) {
 }
 
 bool CDShowModuleRep_leaf::canUnload() {
+    return holdsOnlyItsOwnObjects() && CDShowError::countLive() == 0;
+}
+
+bool CDShowModuleRep_leaf::holdsOnlyItsOwnObjects() {
     return std::cmp_equal(CBaseObject::ObjectsActive(), getOwnObjectCount());
 }
 
@@ -27,13 +40,24 @@ bool CDShowModuleRep_leaf::shutdown(bool force) {
     if (!force && !canUnload()) {
         return false;
     }
+    const bool leavesParent = parent_ != nullptr;
+    leaveTree();
+    if (leavesParent) {
+        // A plug-in module keeps its own node for the factory query. It lets it go here, so that the node and
+        // its factory end now, with the module's code loaded and no loader lock held, rather than with the
+        // module's statics when its file is freed.
+        releaseModuleObject(this);
+    }
+    return true;
+}
+
+void CDShowModuleRep_leaf::leaveTree() {
     setLogTarget(nullptr);
     if (parent_) {
         parent_->removeChild(this);
         parent_.releaseInterface();
     }
     detached_ = true;
-    return true;
 }
 
 void CDShowModuleRep_leaf::setParent(IDShowModuleRep* parent) {

@@ -43,6 +43,9 @@ protected:
     // How many live CBaseObjects the module itself holds.
     virtual uint32_t getOwnObjectCount();
 
+    // Whether the module's live CBaseObjects are all its own. Unlike canUnload, this leaves errors out.
+    bool holdsOnlyItsOwnObjects();
+
     // Answers queryOwnInterfaces with a copy of `found`.
     static uint32_t listInterfaces(std::span<IUnknown* const> found, IUnknown*** interfaces);
 
@@ -50,6 +53,8 @@ protected:
     bool climbs(const IDShowModuleRep* exclude) const { return parent_ && parent_ != exclude; }
 
 private:
+    void leaveTree();
+
     tComPtr<IDShowFactoryImpl> factory_;
     tComPtr<IDShowModuleRep> parent_;
     bool detached_ = false;

@@ -4,8 +4,9 @@
 
 namespace vnbase {
 
+// The tree never frees the root's own file, so an error that the root's module made may outlive a shut-down.
 bool CDShowModuleRep_root::canUnload() {
-    return CDShowModuleRep_leaf::canUnload() && std::ranges::all_of(children_, &IDShowModuleRep::canUnload);
+    return holdsOnlyItsOwnObjects() && std::ranges::all_of(children_, &IDShowModuleRep::canUnload);
 }
 
 void CDShowModuleRep_root::shutDownChildren(bool force) {

@@ -1,7 +1,55 @@
 #include "vnbase/module/ModuleObject.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "win32/ComPtr.h"
 #include "win32/ModuleFile.h"
+
+namespace __gnu_cxx {
+// Gives back the C++ runtime's pool for exceptions thrown when memory runs out.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+
+// The thread library that the C++ runtime uses never frees the TLS index that it takes when a thread of the
+// module first throws. A plug-in file is loaded anew on every start, so each index would cost the process one
+// of its slots for good. The link routes the runtime's TlsAlloc here, which notes what this module took.
+extern "C" {
+extern DWORD(WINAPI* __real___imp_TlsAlloc)();
+DWORD WINAPI noteTlsAlloc();
+DWORD(WINAPI* __wrap___imp_TlsAlloc)() = noteTlsAlloc;
+}
+
+namespace {
+
+constexpr size_t kNotedTlsIndices = 8;
+std::atomic<DWORD> notedTlsIndices[kNotedTlsIndices];
+std::atomic<size_t> notedTlsCount = 0;
+
+// Constructed before the other statics of the module, so destroyed after them: the last code of the module
+// that runs when its file is detached.
+const struct sRuntimeRelease {
+    sRuntimeRelease() = default;
+    ~sRuntimeRelease() {
+        __gnu_cxx::__freeres();
+        const size_t count = std::min(notedTlsCount.load(), kNotedTlsIndices);
+        for (size_t i = 0; i < count; ++i) {
+            TlsFree(notedTlsIndices[i]);
+        }
+    }
+} runtimeRelease __attribute__((init_priority(101)));
+
+}  // namespace
+
+DWORD WINAPI noteTlsAlloc() {
+    const DWORD index = __real___imp_TlsAlloc();
+    if (index != TLS_OUT_OF_INDEXES) {
+        if (const size_t slot = notedTlsCount++; slot < kNotedTlsIndices) {
+            notedTlsIndices[slot] = index;
+        }
+    }
+    return index;
+}
 
 namespace vnbase {
 namespace {
@@ -11,8 +59,13 @@ HMODULE moduleHandle = nullptr;
 // Carries one reference. A plain pointer, so that it can still be read after the static destructors have run.
 IDShowModuleRep* moduleObject = nullptr;
 
+bool staticsEnded = false;
+
 const struct sExitCleanUp {
-    ~sExitCleanUp() { setModuleObject(nullptr); }
+    ~sExitCleanUp() {
+        setModuleObject(nullptr);
+        staticsEnded = true;
+    }
 } exitCleanUp;
 
 }  // namespace
@@ -23,6 +76,22 @@ IDShowModuleRep* getModuleObject() {
 
 void setModuleObject(IDShowModuleRep* module) {
     const auto old = adopt(std::exchange(moduleObject, tComPtr(module).detach()));
+}
+
+void releaseModuleObject(IDShowModuleRep* node) {
+    if (moduleObject == node) {
+        setModuleObject(nullptr);
+    }
+}
+
+void forgetModuleObject(IDShowModuleRep* node) {
+    if (moduleObject == node) {
+        moduleObject = nullptr;
+    }
+}
+
+bool haveStaticsEnded() {
+    return staticsEnded;
 }
 
 void storeModuleHandle(HMODULE handle, bool disableThreadNotifications) {

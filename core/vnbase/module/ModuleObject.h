@@ -15,6 +15,14 @@ IDShowModuleRep* getModuleObject();
 // sets its own node here.
 void setModuleObject(IDShowModuleRep* module);
 
+// When `node` is the one held, releases it (it may then be destroyed) or forgets it without a release.
+void releaseModuleObject(IDShowModuleRep* node);
+void forgetModuleObject(IDShowModuleRep* node);
+
+// Whether the module's file has been detached: its statics are destroyed, and when the process is ending, its
+// threads are gone too. Only a process that ends without shutting the library down still calls into it then.
+bool haveStaticsEnded();
+
 void storeModuleHandle(HMODULE handle, bool disableThreadNotifications);
 
 // For process detach: shuts the node down with force, releases it and forgets the handle.

@@ -9,6 +9,16 @@ using namespace Morvane;
 using namespace win32_utils;
 
 namespace vnbase {
+namespace {
+
+HMODULE moduleOf(tVCDItemCreator creator) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<const wchar_t*>(creator), &module);
+    return module;
+}
+
+}  // namespace
 
 // The categories of the items of one collection.
 class CVCDCategoryIDMap::CVCDCategoryMapHolder final : public CAutomationObject<IVCDCategoryMap> {
@@ -55,9 +65,17 @@ bool CVCDCategoryIDMap::registerItem(const GUID& item, const wchar_t* category, 
         auto& [items, creators] = groups_[group];
         items.insert(item);
         creators.insert(std::ranges::lower_bound(creators, priority, std::greater(), &sCreator::priority),
-                        {creator, priority});
+                        {creator, priority, moduleOf(creator)});
     }
     return true;
+}
+
+void CVCDCategoryIDMap::forgetModule(HMODULE module) {
+    for (auto group = groups_.begin(); group != groups_.end();) {
+        auto& creators = group->second.creators;
+        std::erase_if(creators, [module](const sCreator& creator) { return creator.module == module; });
+        group = creators.empty() ? groups_.erase(group) : std::next(group);
+    }
 }
 
 IVCDPropertyItems* CVCDCategoryIDMap::createItems(IDShowFilter* device) {

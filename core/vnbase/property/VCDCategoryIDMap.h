@@ -18,12 +18,16 @@ public:
     Morvane::IVCDPropertyItems* createItems(IDShowFilter* device) override;
     IVCDCategoryIDMap* clone() override;
 
+    // Drops the creators whose code lies in `module`, which is about to be unloaded.
+    void forgetModule(HMODULE module);
+
 private:
     class CVCDCategoryMapHolder;
 
     struct sCreator {
         tVCDItemCreator create;
         uint32_t priority;
+        HMODULE module;  // whose code `create` is
     };
     struct sGroup {
         std::set<GUID, sGuidOrder> items;
