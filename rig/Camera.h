@@ -54,8 +54,9 @@ public:
     bool hasStreamControl = true;
     std::optional<REGPINMEDIUM> inputMedium;  // gives the camera an input pin, for a crossbar
     bool readOnlyBuffers = false;
-    bool stampsStopTimes = true;   // false: a frame has only a start time
-    bool writesAnyLayout = false;  // accepts other layouts of its formats (QueryAccept) while connected
+    bool ownAllocatorOnly = false;  // fills buffers of its own allocator, whatever downstream offers
+    bool stampsStopTimes = true;    // false: a frame has only a start time
+    bool writesAnyLayout = false;   // accepts other layouts of its formats (QueryAccept) while connected
     std::function<DWORD(uint32_t number)>
         typeSpecificFlags;  // of IMediaSample2, for each frame; none at first
     ePace pace = ePace::OnRequest;

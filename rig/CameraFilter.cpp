@@ -81,6 +81,13 @@ public:
     }
 
     HRESULT DecideAllocator() override {
+        if (camera_.ownAllocatorOnly) {
+            tComPtr<IMemAllocator> own;
+            ALLOCATOR_PROPERTIES request = receiverRequirements();
+            HRESULT hr = createInstance(CLSID_MemoryAllocator, own);
+            hr = SUCCEEDED(hr) ? DecideBufferSize(own.get(), &request) : hr;
+            return SUCCEEDED(hr) ? useAllocator(own.get(), camera_.readOnlyBuffers) : hr;
+        }
         const HRESULT hr = CBaseOutputPin::DecideAllocator();
         return SUCCEEDED(hr) && camera_.readOnlyBuffers ? useAllocator(PeekAllocator().get(), true) : hr;
     }

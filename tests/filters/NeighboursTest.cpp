@@ -76,31 +76,43 @@ struct sStrangerLine : CFilterLine {
     CInbox<sArrival> arrivals;
 };
 
-TEST_F(AmongOtherFilters, ARendererGetsTheLayoutThatItsBufferWasFilledInOrKeepsItsOwn) {
-    const CMediaType packed = videoType(MEDIASUBTYPE_RGB24, 64, 48);
-    const CMediaType topDown = videoType(MEDIASUBTYPE_RGB24, 64, -48);
-    const CMediaType wider = altered(videoType(MEDIASUBTYPE_RGB24, 80, 48), [](CMediaType& type) {
+// A 64 x 48 RGB24 picture in lines of 80 pixels, as a renderer proposes for a surface of its own.
+CMediaType widerSurface() {
+    return altered(videoType(MEDIASUBTYPE_RGB24, 80, 48), [](CMediaType& type) {
         auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
         info->rcSource = info->rcTarget = {0, 0, 64, 48};
     });
+}
+
+TEST_F(AmongOtherFilters, ARendererGetsTheLayoutThatItsBufferWasFilledInOrKeepsItsOwn) {
+    const CMediaType packed = videoType(MEDIASUBTYPE_RGB24, 64, 48);
+    const CMediaType topDown = videoType(MEDIASUBTYPE_RGB24, 64, -48);
+    const CMediaType wider = widerSurface();
+    enum class eSource { Writable, ReadOnly, OwnAllocator };
     const struct {
         GUID clsid;
-        bool copies;  // behind a read-only source, for a filter that writes
+        eSource source;
         bool accepted;
     } cases[] = {
-        {CLSID_MediaSampleGrabber, false, true}, {CLSID_MediaSampleGrabber, true, false},
-        {CLSID_OverlayBitmap, false, false},     {CLSID_OverlayBitmap, true, false},
-        {CLSID_FixFormat, false, false},
+        {CLSID_MediaSampleGrabber, eSource::Writable, true},
+        // Copies that the grabber can foresee, for it writes into a read-only buffer.
+        {CLSID_MediaSampleGrabber, eSource::ReadOnly, false},
+        // Copies that come to light only after the renderer has asked.
+        {CLSID_MediaSampleGrabber, eSource::OwnAllocator, true},
+        {CLSID_OverlayBitmap, eSource::Writable, false},
+        {CLSID_OverlayBitmap, eSource::ReadOnly, false},
+        {CLSID_FixFormat, eSource::Writable, false},
     };
-    for (const auto& [clsid, copies, accepted] : cases) {
+    for (const auto& [clsid, source, accepted] : cases) {
         for (const CMediaType& proposal : {topDown, wider}) {
-            SCOPED_TRACE(testing::PrintToString(clsid) + (copies ? " copying " : " ") +
-                         std::to_string(getImageSize(proposal).first));
+            SCOPED_TRACE(testing::PrintToString(clsid) + " " + std::to_string(static_cast<int>(source)) +
+                         " " + std::to_string(getImageSize(proposal).first));
             sStrangerLine line(clsid);
             if (const auto grabber = innerInterface<IMediaSampleGrabber>(line.filter)) {
-                grabber->SetModifiesData(copies);
+                grabber->SetModifiesData(source == eSource::ReadOnly);
             }
-            line.camera.readOnlyBuffers = copies;
+            line.camera.readOnlyBuffers = source == eSource::ReadOnly;
+            line.camera.ownAllocatorOnly = source == eSource::OwnAllocator;
             line.camera.writesAnyLayout = true;
             line.receiver->ownAllocatorOnly = true;
             line.receiver->proposal = proposal;
@@ -117,6 +129,21 @@ TEST_F(AmongOtherFilters, ARendererGetsTheLayoutThatItsBufferWasFilledInOrKeepsI
             }
         }
     }
+}
+
+// The renderer asks for no more than a packed frame, and the source keeps to buffers of its own.
+TEST_F(AmongOtherFilters, AFrameThatACopyCannotHoldEndsTheStreamWithAnError) {
+    sStrangerLine line(CLSID_MediaSampleGrabber);
+    line.camera.writesAnyLayout = true;
+    line.camera.ownAllocatorOnly = true;
+    line.receiver->ownAllocatorOnly = true;
+    line.receiver->proposal = widerSurface();
+    line.start(videoType(MEDIASUBTYPE_RGB24, 64, 48));
+    EXPECT_FALSE(line.camera.capture(1));
+    EXPECT_EQ(line.camera.lastResult(), E_UNEXPECTED);
+    const auto codes = line.events->codes.take(1);
+    EXPECT_TRUE(!codes.empty() && codes.front() == EC_ERRORABORT);
+    EXPECT_TRUE(line.arrivals.take().empty());
 }
 
 TEST_F(AmongOtherFilters, WhatAReceiverAsksOfBuffersReachesTheSourceAndACopyHoldsWhatCame) {
