@@ -26,11 +26,37 @@ constexpr size_t kNotedTlsIndices = 8;
 std::atomic<DWORD> notedTlsIndices[kNotedTlsIndices];
 std::atomic<size_t> notedTlsCount = 0;
 
+// The runtime keeps state for each thread that has thrown (the thread library's record of it, the
+// thread-local variables of the exception handling) until the thread ends. For the thread that frees the
+// file, the module's own thread-detach callbacks give it back now, since the module won't see that thread
+// end.
+void endRuntimeThreadState() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<const wchar_t*>(&endRuntimeThreadState), &self)) {
+        return;
+    }
+    const auto* base = reinterpret_cast<const BYTE*>(self);
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS];
+    if (entry.VirtualAddress == 0) {
+        return;
+    }
+    const auto* tls = reinterpret_cast<const IMAGE_TLS_DIRECTORY*>(base + entry.VirtualAddress);
+    for (auto* callback = reinterpret_cast<PIMAGE_TLS_CALLBACK*>(tls->AddressOfCallBacks);
+         callback && *callback; ++callback) {
+        (*callback)(self, DLL_THREAD_DETACH, nullptr);
+    }
+}
+
 // Constructed before the other statics of the module, so destroyed after them: the last code of the module
 // that runs when its file is detached.
 const struct sRuntimeRelease {
     sRuntimeRelease() = default;
     ~sRuntimeRelease() {
+        endRuntimeThreadState();
         __gnu_cxx::__freeres();
         const size_t count = std::min(notedTlsCount.load(), kNotedTlsIndices);
         for (size_t i = 0; i < count; ++i) {
