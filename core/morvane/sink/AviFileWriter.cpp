@@ -21,7 +21,12 @@ void CAviFileWriter::addToGraph(IDShowFilterGraph* graph) {
     // The members lost their connection when they left their last graph, whether or not the chain was told.
     markDisconnected();
     mux_->addToGraph(graph);
-    fileWriter_.addToGraph(graph);
+    try {
+        fileWriter_.addToGraph(graph);
+    } catch (...) {
+        mux_->removeFromGraph();
+        throw;
+    }
 }
 
 void CAviFileWriter::removeFromGraph() {
