@@ -1,5 +1,6 @@
 #include <shlobj.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/morvane/LibraryCopy.h"
@@ -268,6 +269,32 @@ TEST_F(Lifetime, AnErrorFromAPlugInHoldsItsFileWhileItLives) {
     library.init();
     library.shutDown();
     EXPECT_FALSE(library.root() || isLoaded(plugIn));
+}
+
+// The plug-in's file is freed and loaded again each time, and its runtime with it.
+TEST_F(Lifetime, RestartingAPlugInThatThrowsCostsTheProcessNoTlsSlot) {
+    installPlugIn("Raises", scratch / "Raises.vda");
+    const sLibraryCopy library(scratch);
+    const auto round = [&] {
+        library.init();
+        EXPECT_NE(raisedBy([&] { library.create<IUnknown>(CATEGORY_InProcessObject, kPlugInRaisesClass); }),
+                  "");
+        library.shutDown();
+    };
+    const auto freeSlots = [] {
+        std::vector<DWORD> taken;
+        for (DWORD index; (index = TlsAlloc()) != TLS_OUT_OF_INDEXES;) {
+            taken.push_back(index);
+        }
+        std::ranges::for_each(taken, TlsFree);
+        return taken.size();
+    };
+    round();
+    const size_t before = freeSlots();
+    for (int i = 0; i < 20; ++i) {
+        round();
+    }
+    EXPECT_EQ(freeSlots(), before);
 }
 
 // Also when the library itself is held by a live object.
