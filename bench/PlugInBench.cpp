@@ -13,22 +13,6 @@ namespace {
 constexpr int kWarmUpRounds = 10;
 constexpr int kRounds = 1000;
 
-// The bytes in use in all of the process's heaps.
-double heapBytesInUse() {
-    HANDLE heaps[256];
-    const DWORD count = std::min<DWORD>(GetProcessHeaps(std::size(heaps), heaps), std::size(heaps));
-    double bytes = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        HeapLock(heaps[i]);
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heaps[i], &entry)) {
-            bytes += (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ? entry.cbData : 0;
-        }
-        HeapUnlock(heaps[i]);
-    }
-    return bytes;
-}
-
 // How many TLS indices the process can still take.
 double freeTlsSlots() {
     std::vector<DWORD> taken;

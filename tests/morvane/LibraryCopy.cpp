@@ -1,5 +1,8 @@
 #include "tests/morvane/LibraryCopy.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "win32/ModuleFile.h"
 
 namespace fs = std::filesystem;
@@ -30,4 +33,19 @@ sLibraryCopy::sLibraryCopy(const fs::path& folder) : path(folder / "Morvane.dll"
 void installPlugIn(const std::string& kind, const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::copy_file(fs::path(win32_utils::getModuleFolder(nullptr)) / "plugins" / (kind + ".vda"), target);
+}
+
+double heapBytesInUse() {
+    HANDLE heaps[256];
+    const DWORD count = std::min<DWORD>(GetProcessHeaps(std::size(heaps), heaps), std::size(heaps));
+    double bytes = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        HeapLock(heaps[i]);
+        PROCESS_HEAP_ENTRY entry{};
+        while (HeapWalk(heaps[i], &entry)) {
+            bytes += (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) ? entry.cbData : 0;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    return bytes;
 }

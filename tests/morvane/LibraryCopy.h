@@ -27,3 +27,6 @@ struct sLibraryCopy {
 
 // Puts the test plug-in of that kind at `target`.
 void installPlugIn(const std::string& kind, const std::filesystem::path& target);
+
+// The bytes in use in all of the process's heaps.
+double heapBytesInUse();

@@ -272,7 +272,7 @@ TEST_F(Lifetime, AnErrorFromAPlugInHoldsItsFileWhileItLives) {
 }
 
 // The plug-in's file is freed and loaded again each time, and its runtime with it.
-TEST_F(Lifetime, RestartingAPlugInThatThrowsCostsTheProcessNoTlsSlot) {
+TEST_F(Lifetime, RestartingAPlugInThatThrowsCostsTheProcessNoTlsSlotAndNoMemory) {
     installPlugIn("Raises", scratch / "Raises.vda");
     const sLibraryCopy library(scratch);
     const auto round = [&] {
@@ -291,10 +291,13 @@ TEST_F(Lifetime, RestartingAPlugInThatThrowsCostsTheProcessNoTlsSlot) {
     };
     round();
     const size_t before = freeSlots();
-    for (int i = 0; i < 20; ++i) {
+    const double heap = heapBytesInUse();
+    // The runtime of each load used to leave about 1 KB behind; the heap may grow once by a few pages.
+    for (int i = 0; i < 100; ++i) {
         round();
     }
     EXPECT_EQ(freeSlots(), before);
+    EXPECT_LT(heapBytesInUse() - heap, 32 * 1024);
 }
 
 // Also when the library itself is held by a live object.
