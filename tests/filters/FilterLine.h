@@ -2,6 +2,7 @@
 
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"
+#include "vnbase/api/IMediaSampleTransform.h"
 #include "vnbase/media/ColourFormats.h"
 
 // A graph from a camera through one of the library's filters into a grabber sink.
@@ -49,3 +50,23 @@ CMediaType truncated(const CMediaType& type, ULONG missing);
 std::vector<CMediaType> offeredTypes(IPin& pin);
 
 size_t pixelSize(const GUID& subtype);
+
+// A transform client that agrees to everything. It leaves the output buffer as it is or, given a length, says
+// that it wrote that many bytes.
+class CAgreeingTransformClient final : public CImplements<CUnknown, IMediaTransformCB> {
+public:
+    explicit CAgreeingTransformClient(std::optional<long> written = {}) : written_(written) {}
+
+    HRESULT Transform(IBaseFilter*, IMediaSample*, IMediaSample* out) override {
+        return written_ ? out->SetActualDataLength(*written_) : S_OK;
+    }
+    HRESULT reserved() override { return E_NOTIMPL; }
+    HRESULT CheckInputType(const CMediaType*) override { return S_OK; }
+    HRESULT GetMediaType(int, const CMediaType*, CMediaType*) override { return VFW_S_NO_MORE_ITEMS; }
+    HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
+    HRESULT StartStreaming(const CMediaType*, const CMediaType*) override { return S_OK; }
+    HRESULT StopStreaming() override { return S_OK; }
+
+private:
+    const std::optional<long> written_;
+};

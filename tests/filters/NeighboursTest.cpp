@@ -12,25 +12,13 @@ using AmongOtherFilters = CLibraryTest;
 // Field 1 first, and a repeated field, as a sample's type-specific flags say them.
 constexpr DWORD kFlags = 0x0004 | 0x0040;
 
-// Agrees to everything and leaves the output buffer as it is.
-class CPassiveTransformClient final : public CImplements<CUnknown, IMediaTransformCB> {
-public:
-    HRESULT Transform(IBaseFilter*, IMediaSample*, IMediaSample*) override { return S_OK; }
-    HRESULT reserved() override { return E_NOTIMPL; }
-    HRESULT CheckInputType(const CMediaType*) override { return S_OK; }
-    HRESULT GetMediaType(int, const CMediaType*, CMediaType*) override { return VFW_S_NO_MORE_ITEMS; }
-    HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
-    HRESULT StartStreaming(const CMediaType*, const CMediaType*) override { return S_OK; }
-    HRESULT StopStreaming() override { return S_OK; }
-};
-
 TEST_F(AmongOtherFilters, FieldOrderAndInterlacingReachTheNextFilterInANewBuffer) {
     const CMediaType type = videoType(MEDIASUBTYPE_RGB24, 8, 4);
     for (const GUID& clsid : {CLSID_MediaSampleTransform, CLSID_DShowCSCFilter, CLSID_OverlayBitmap}) {
         SCOPED_TRACE(testing::PrintToString(clsid));
         CFilterLine line(clsid);
         if (const auto transform = innerInterface<IMediaSampleTransform>(line.filter)) {
-            transform->SetCallback(makeObject<CPassiveTransformClient>().get());
+            transform->SetCallback(makeObject<CAgreeingTransformClient>().get());
         }
         // Behind a read-only source the overlay draws into a copy.
         line.camera.readOnlyBuffers = true;
@@ -169,7 +157,7 @@ TEST_F(AmongOtherFilters, WhatAReceiverAsksOfBuffersReachesTheSourceAndACopyHold
                      (wanted.cbPrefix ? " prefix" : " queue"));
         sStrangerLine line(clsid);
         if (const auto transform = innerInterface<IMediaSampleTransform>(line.filter)) {
-            transform->SetCallback(makeObject<CPassiveTransformClient>().get());
+            transform->SetCallback(makeObject<CAgreeingTransformClient>().get());
         }
         line.camera.readOnlyBuffers = readOnly;
         line.receiver->requirements = wanted;
