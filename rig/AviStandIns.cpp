@@ -168,6 +168,12 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &input_ : nullptr; }
 
+    // A failure here is how the graph manager comes to refuse the filter.
+    HRESULT JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
+        const HRESULT hr = graph ? script_.faults.check("IBaseFilter::JoinFilterGraph") : S_OK;
+        return FAILED(hr) ? hr : CBaseFilter::JoinFilterGraph(graph, name);
+    }
+
     // An empty name only fails the start.
     HRESULT SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) override {
         if (!IsStopped()) {

@@ -378,4 +378,20 @@ TEST_F(Recording, TheWriterChainRecordsByItselfInOneGraphAfterAnother) {
     EXPECT_EQ(framesIn(file()), (tNumbers{0, 1, 2}));
 }
 
+// The multiplexer, added first, leaves the graph again when the File writer is refused.
+TEST_F(Recording, AWriterChainThatTheGraphRefusesLeavesNothingInIt) {
+    const auto writer = create(CATEGORY_SinkHelper, CLSID_AviFileWriter);
+    const auto graph = createGraph();
+    standIns.faults.fail("IBaseFilter::JoinFilterGraph");
+    EXPECT_TRUE(contains(raisedBy([&] { graph->attachFilter(writer.get()); }), "70005 FilterGraph:440 "));
+    EXPECT_FALSE(writer->isInGraph());
+    tComPtr<IBaseFilter> left;
+    EXPECT_EQ(graph->getGraphFilter(0, left.put()), S_FALSE);
+
+    standIns.faults.fail("IBaseFilter::JoinFilterGraph", S_OK);
+    EXPECT_EQ(setFile(writer, file()), S_OK);
+    record(writer, 2);
+    EXPECT_EQ(framesIn(file()), (tNumbers{0, 1}));
+}
+
 }  // namespace
