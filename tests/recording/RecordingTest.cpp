@@ -237,6 +237,52 @@ TEST_F(Recording, ASinkSwitchedFromASubtypeToACodecForgetsTheSubtype) {
     EXPECT_EQ(framesIn(file(), kRgb24, 0x33), (tNumbers{0, 1, 2}));
 }
 
+// A second sink can't record with a codec that the first records with. Its refusal and its detachment leave
+// the codec where it is: in the first sink's graph, between the first sink's grabber and multiplexer.
+TEST_F(Recording, ACodecInUseByOneSinkIsRefusedToASecondAndKeepsRecordingForTheFirst) {
+    CCodec listed;
+    CCamera other(L"Other Camera");
+    const auto codec = openListed(CATEGORY_DShowCodec, L"Rig Codec");
+    innerInterface<ICodecSettings>(codec)->setMask(0x33);
+    const struct {
+        bool sameGraph;
+        bool running;
+        tNumbers recorded;
+    } cases[] = {{false, false, {0, 1}}, {true, false, {0, 1}}, {false, true, {0, 1, 2, 3}}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        const auto sink = createAviSink(file());
+        const auto second = createAviSink(scratch / "second.avi");
+        settingsOf(sink)->setCodec(codec.get());
+        settingsOf(second)->setCodec(codec.get());
+        const auto graph = createGraph();
+        const auto device = openCamera();
+        ASSERT_TRUE(buildLine(*graph, {device, sink}));
+        const auto line = classesBehind(device);
+        if (row.running) {
+            graph->start();
+            EXPECT_TRUE(camera.capture(2));
+        }
+
+        const auto secondGraph = row.sameGraph ? graph : createGraph();
+        const auto connectSecond = [&] { buildLine(*secondGraph, {openCamera(L"Other Camera"), second}); };
+        EXPECT_TRUE(
+            contains(raisedBy(connectSecond),
+                     "5 FilterChain:254 Error <- 10003 DynamicFilterChain:209 Failed to connect internal "
+                     "chain. <- 70004 FilterGraph:393 Failed to connect the pins. Due to : "));
+        EXPECT_EQ(secondGraph->detachFilter(second.get()), S_OK);
+        EXPECT_EQ(classesBehind(device), line);
+
+        if (!row.running) {
+            graph->start();
+        }
+        EXPECT_TRUE(camera.capture(2));
+        graph->stop();
+        graph->detachFilter(sink.get());
+        EXPECT_EQ(framesIn(file(), kRgb24, 0x33), row.recorded);
+    }
+}
+
 TEST_F(Recording, PausingLeavesNoHoleAndOnlyTheGaplessModeClosesOtherHoles) {
     for (const bool gapless : {false, true}) {
         SCOPED_TRACE(gapless);

@@ -18,21 +18,8 @@ constexpr sErrorSite kConnectFailed{0x10003, kSource, 214};
 constexpr sLogSite kLogDisconnectException{kSource, 231};
 constexpr sLogSite kLogDisconnectFailed{kSource, 236};
 
-void disconnectInput(IDShowFilter& member) {
-    constexpr const char* kFailure = "Failed to disconnect input pin of filter : ";
-    try {
-        if (member.getInputPinCount() == 0) {
-            return;
-        }
-        if (const auto input = adopt(member.getInputPin_(0))) {
-            input->disconnect();
-        }
-    } catch (const std::exception& exception) {
-        logError(kLogDisconnectException, kFailure, win32_utils::adoptString(member.getDisplayName()),
-                 "\nFailed with the exception : ", exception.what(), "\n");
-    } catch (...) {
-        logError(kLogDisconnectFailed, kFailure, win32_utils::adoptString(member.getDisplayName()), "\n");
-    }
+tComPtr<IDShowPin> inputOf(IDShowFilter& filter) {
+    return filter.getInputPinCount() > 0 ? adopt(filter.getInputPin_(0)) : nullptr;
 }
 
 }  // namespace
@@ -55,15 +42,14 @@ HRESULT CDynamicFilterChain::setAddFirstOnly(bool addFirstOnly) {
     return hr;
 }
 
-HRESULT CDynamicFilterChain::insert(std::vector<tComPtr<IDShowFilter>>::iterator position,
-                                    IDShowFilter* filter) {
+HRESULT CDynamicFilterChain::insert(std::vector<sMember>::iterator position, IDShowFilter* filter) {
     if (added_) {
         return VFW_E_ALREADY_COMMITTED;
     }
     if (!filter) {
         return E_POINTER;
     }
-    members_.emplace(position, filter);
+    members_.insert(position, sMember{filter});
     return S_OK;
 }
 
@@ -91,16 +77,18 @@ void CDynamicFilterChain::addToGraph(IDShowFilterGraph* graph) {
 
     const auto membersBefore = members_;
     const bool addedBefore = added_;
-    size_t joined = 0;
+    std::vector<tComPtr<IDShowFilter>> joinedNow;
     try {
         buildChain(graph);
         added_ = true;
-        for (; joined < members_.size() && (joined == 0 || !addFirstOnly_); ++joined) {
-            members_[joined]->addToGraph(graph);
+        for (size_t i = 0; i < members_.size() && (i == 0 || !addFirstOnly_); ++i) {
+            if (join(members_[i], graph)) {
+                joinedNow.push_back(members_[i].filter);
+            }
         }
     } catch (...) {
-        for (size_t i = 0; i < joined; ++i) {
-            members_[i]->removeFromGraph();
+        for (const auto& member : joinedNow) {
+            member->removeFromGraph();
         }
         members_ = membersBefore;
         added_ = addedBefore;
@@ -112,38 +100,58 @@ void CDynamicFilterChain::removeFromGraph() {
     markDisconnected();
     disconnectInternal();
     bool kept = false;
-    for (const auto& member : members_) {
-        member->removeFromGraph();
+    for (auto& member : members_) {
+        if (!member.joined) {
+            continue;
+        }
+        member.filter->removeFromGraph();
         // A manager may refuse to let a member go; the chain then still counts as added.
-        kept = kept || adopt(member->getFilterGraph());
+        member.joined = adopt(member.filter->getFilterGraph()) != nullptr;
+        kept = kept || member.joined;
     }
     added_ = kept;
 }
 
 IUnknown* CDynamicFilterChain::getInterface(REFIID iid) {
     for (const auto& member : members_) {
-        if (IUnknown* found = member->getInterface(iid)) {
+        if (IUnknown* found = member.filter->getInterface(iid)) {
             return found;
         }
     }
     return nullptr;
 }
 
+bool CDynamicFilterChain::join(sMember& member, IDShowFilterGraph* graph) {
+    if (member.filter->isInGraph()) {
+        return false;
+    }
+    member.filter->addToGraph(graph);
+    member.joined = member.filter->isInGraph();
+    return member.joined;
+}
+
 bool CDynamicFilterChain::connectAllMembers() {
+    IDShowFilter& first = *members_.front().filter;
+    // The connection of the chain's own input, which brought the chain here, is the chain's.
+    if (const auto input = inputOf(first); input && input->isConnected()) {
+        members_.front().linked = true;
+    }
     if (members_.size() == 1) {
         // A member that is a chain itself connects its own members now.
-        members_.front()->onConnect(adopt(members_.front()->getInputPin_(0)).get());
+        first.onConnect(adopt(first.getInputPin_(0)).get());
         return true;
     }
     const auto graph = adopt(getFilterGraph());
     for (size_t i = 1; i < members_.size(); ++i) {
         // After a disconnection the member is still in the graph.
-        if (addFirstOnly_ && graph && !members_[i]->isInGraph()) {
-            members_[i]->addToGraph(graph.get());
+        if (addFirstOnly_ && graph) {
+            join(members_[i], graph.get());
         }
-        if (!connectMembers(*members_[i - 1], *members_[i])) {
+        const eLink link = connectMembers(*members_[i - 1].filter, *members_[i].filter);
+        if (link == eLink::Missing) {
             return false;
         }
+        members_[i].linked = members_[i].linked || link == eLink::Made;
     }
     return true;
 }
@@ -151,7 +159,7 @@ bool CDynamicFilterChain::connectAllMembers() {
 void CDynamicFilterChain::connectInternal() {
     constexpr const wchar_t* kFailure = L"Failed to connect internal chain.";
     try {
-        if (connectAllMembers()) {
+        if (members_.empty() || connectAllMembers()) {
             return;
         }
     } catch (const IDShowError& error) {
@@ -165,17 +173,38 @@ void CDynamicFilterChain::connectInternal() {
 }
 
 void CDynamicFilterChain::disconnectInternal() {
-    for (const auto& member : std::views::reverse(members_)) {
-        disconnectInput(*member);
+    for (auto& member : std::views::reverse(members_)) {
+        // The chain's own input is the first member's: whoever connects a first member that the chain added
+        // connects the chain.
+        disconnectInput(member, member.linked || (&member == &members_.front() && member.joined));
+    }
+}
+
+void CDynamicFilterChain::disconnectInput(sMember& member, bool ownsConnection) {
+    constexpr const char* kFailure = "Failed to disconnect input pin of filter : ";
+    IDShowFilter& filter = *member.filter;
+    try {
+        const auto input = inputOf(filter);
+        // A connection that someone else made stays.
+        if (!input || (!ownsConnection && input->isConnected())) {
+            return;
+        }
+        input->disconnect();
+        member.linked = false;
+    } catch (const std::exception& exception) {
+        logError(kLogDisconnectException, kFailure, win32_utils::adoptString(filter.getDisplayName()),
+                 "\nFailed with the exception : ", exception.what(), "\n");
+    } catch (...) {
+        logError(kLogDisconnectFailed, kFailure, win32_utils::adoptString(filter.getDisplayName()), "\n");
     }
 }
 
 tComPtr<IDShowFilter> CDynamicFilterChain::firstMember() {
-    return members_.empty() ? nullptr : members_.front();
+    return members_.empty() ? nullptr : members_.front().filter;
 }
 
 tComPtr<IDShowFilter> CDynamicFilterChain::lastMember() {
-    return members_.empty() ? nullptr : members_.back();
+    return members_.empty() ? nullptr : members_.back().filter;
 }
 
 }  // namespace vnbase

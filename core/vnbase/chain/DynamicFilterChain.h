@@ -7,7 +7,9 @@
 
 namespace vnbase {
 
-// A chain whose members are a list that can be changed while the chain is in no graph.
+// A chain whose members are a list that can be changed while the chain is in no graph. A member may be shared
+// with other chains: the chain takes out of the graph only the members that it put in, and breaks only the
+// connections that it made. A member that it finds in a graph already keeps its graph and its connections.
 class CDynamicFilterChain : public CImplements<CFilterChain, IDynamicChain> {
 public:
     explicit CDynamicFilterChain(bool addFirstOnly) : addFirstOnly_(addFirstOnly) {}
@@ -18,7 +20,7 @@ public:
     HRESULT clear() override;
     bool isEmpty() override { return members_.empty(); }
 
-    // When this raises, the list is as it was before and no member is in the graph.
+    // When this raises, the list is as it was before and no member that this call added is in the graph.
     void addToGraph(IDShowFilterGraph* graph) override;
     // Keeps the list.
     void removeFromGraph() override;
@@ -29,17 +31,30 @@ protected:
     virtual void buildChain(IDShowFilterGraph* /*graph*/) {}
 
     void connectInternal() override;
-    // Also breaks the connection of the chain's own input. Never raises.
+    // Also breaks the connection of the chain's own input, when the chain made it or added its first member.
+    // Never raises.
     void disconnectInternal() override;
     tComPtr<IDShowFilter> firstMember() override;
     tComPtr<IDShowFilter> lastMember() override;
 
 private:
-    HRESULT checkIdle();
-    HRESULT insert(std::vector<tComPtr<IDShowFilter>>::iterator position, IDShowFilter* filter);
-    bool connectAllMembers();
+    struct sMember {
+        tComPtr<IDShowFilter> filter;
+        // This chain added it to the graph, and it has not left since.
+        bool joined = false;
+        // This chain made the connection of its input pin 0, and has not broken it since. For the first
+        // member that is the chain's own input, connected when the chain came to connect its members.
+        bool linked = false;
+    };
 
-    std::vector<tComPtr<IDShowFilter>> members_;
+    HRESULT checkIdle();
+    HRESULT insert(std::vector<sMember>::iterator position, IDShowFilter* filter);
+    // Adds the member to the graph unless it is in one already; true when it was added now.
+    static bool join(sMember& member, IDShowFilterGraph* graph);
+    bool connectAllMembers();
+    static void disconnectInput(sMember& member, bool ownsConnection);
+
+    std::vector<sMember> members_;
     bool added_ = false;
     bool addFirstOnly_;
 };

@@ -102,12 +102,17 @@ void CFilterChain::disconnectPin(IDShowPin* pin) {
     disconnectInGraph(*this, pin);
 }
 
-bool CFilterChain::connectMembers(IDShowFilter& from, IDShowFilter& to) {
+CFilterChain::eLink CFilterChain::connectMembers(IDShowFilter& from, IDShowFilter& to) {
     const auto input = adopt(to.getInputPin_(0));
     const auto output = adopt(from.getOutputPin_(0));
+    if (!input || !output) {
+        return eLink::Missing;
+    }
+    if (output->connect(input.get())) {
+        return eLink::Made;
+    }
     // connect also answers false for pins that are still connected from an earlier time.
-    return input && output &&
-           (output->connect(input.get()) || (output->isConnected() && input->isConnected()));
+    return output->isConnected() && input->isConnected() ? eLink::Standing : eLink::Missing;
 }
 
 }  // namespace vnbase

@@ -37,8 +37,10 @@ protected:
     // For a chain whose members have lost their connections by leaving the graph.
     void markDisconnected() { connected_ = false; }
 
-    // Connects output 0 of `from` to input 0 of `to`, and answers whether they are connected afterwards.
-    static bool connectMembers(IDShowFilter& from, IDShowFilter& to);
+    enum class eLink { Missing, Made, Standing };
+    // Connects output 0 of `from` to input 0 of `to`: made by this call, standing when both pins were
+    // connected already, or missing.
+    static eLink connectMembers(IDShowFilter& from, IDShowFilter& to);
 
 private:
     IDShowPin* wrap(IDShowPin* memberPin);
