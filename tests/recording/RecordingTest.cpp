@@ -283,6 +283,40 @@ TEST_F(Recording, ACodecInUseByOneSinkIsRefusedToASecondAndKeepsRecordingForTheF
     }
 }
 
+// Two sinks with one front filter in one graph: the second's connection is refused, and the first goes on
+// recording. Once the first has gone, the second records by itself, with its members as they were.
+TEST_F(Recording, AFrontFilterInUseByOneSinkStaysWithItAndServesTheOtherLater) {
+    CCamera other(L"Other Camera");
+    const auto front = create(CATEGORY_InProcessObject, CLSID_MediaSampleGrabber);
+    const auto sink = createAviSink(file());
+    const auto second = createAviSink(scratch / "second.avi");
+    controlOf(sink)->setFrontFilter(front.get());
+    controlOf(second)->setFrontFilter(front.get());
+    const tClasses line{CLSID_MediaSampleGrabber, CLSID_MediaSampleGrabber, CLSID_AviDest, CLSID_FileWriter};
+    {
+        const auto graph = createGraph();
+        const auto device = openCamera();
+        ASSERT_TRUE(buildLine(*graph, {device, sink}));
+        EXPECT_FALSE(buildLine(*graph, {openCamera(L"Other Camera"), second}));
+        EXPECT_EQ(graph->detachFilter(second.get()), S_OK);
+        EXPECT_EQ(classesBehind(device), line);
+        graph->start();
+        EXPECT_TRUE(camera.capture(2));
+        graph->stop();
+        graph->detachFilter(sink.get());
+    }
+    const auto graph = createGraph();
+    const auto device = openCamera(L"Other Camera");
+    ASSERT_TRUE(buildLine(*graph, {device, second}));
+    EXPECT_EQ(classesBehind(device), line);
+    graph->start();
+    EXPECT_TRUE(other.capture(3));
+    graph->stop();
+    graph->detachFilter(second.get());
+    EXPECT_EQ(framesIn(file()), (tNumbers{0, 1}));
+    EXPECT_EQ(framesIn(scratch / "second.avi"), (tNumbers{0, 1, 2}));
+}
+
 TEST_F(Recording, PausingLeavesNoHoleAndOnlyTheGaplessModeClosesOtherHoles) {
     for (const bool gapless : {false, true}) {
         SCOPED_TRACE(gapless);

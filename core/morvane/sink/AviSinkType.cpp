@@ -36,7 +36,7 @@ void CAviSinkType::buildChain(IDShowFilterGraph* graph) {
 
 void CAviSinkType::removeFromGraph() {
     CFileWriterSinkBase_Codec::removeFromGraph();
-    if (SUCCEEDED(clear())) {
+    if (SUCCEEDED(clearAfterRemoval())) {
         writer_.releaseInterface();
     }
 }

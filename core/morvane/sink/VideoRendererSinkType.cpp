@@ -73,7 +73,7 @@ void CVideoRendererSinkType::buildChain(IDShowFilterGraph* graph) {
 
 void CVideoRendererSinkType::removeFromGraph() {
     CBaseSinkFilterType::removeFromGraph();
-    if (SUCCEEDED(clear())) {
+    if (SUCCEEDED(clearAfterRemoval())) {
         window_.releaseInterface();
     }
 }

@@ -24,14 +24,16 @@ tComPtr<IDShowPin> inputOf(IDShowFilter& filter) {
 
 }  // namespace
 
-HRESULT CDynamicFilterChain::checkIdle() {
+HRESULT CDynamicFilterChain::checkDetached() {
     if (added_) {
         return VFW_E_ALREADY_COMMITTED;
     }
-    if (isChainConnected()) {
-        return VFW_E_ALREADY_CONNECTED;
-    }
-    return isInGraph() ? VFW_E_ALREADY_COMMITTED : S_OK;
+    return isChainConnected() ? VFW_E_ALREADY_CONNECTED : S_OK;
+}
+
+HRESULT CDynamicFilterChain::checkIdle() {
+    const HRESULT hr = checkDetached();
+    return SUCCEEDED(hr) && isInGraph() ? VFW_E_ALREADY_COMMITTED : hr;
 }
 
 HRESULT CDynamicFilterChain::setAddFirstOnly(bool addFirstOnly) {
@@ -63,6 +65,14 @@ HRESULT CDynamicFilterChain::pushBack(IDShowFilter* filter) {
 
 HRESULT CDynamicFilterChain::clear() {
     const HRESULT hr = checkIdle();
+    if (SUCCEEDED(hr)) {
+        members_.clear();
+    }
+    return hr;
+}
+
+HRESULT CDynamicFilterChain::clearAfterRemoval() {
+    const HRESULT hr = checkDetached();
     if (SUCCEEDED(hr)) {
         members_.clear();
     }

@@ -37,6 +37,11 @@ protected:
     tComPtr<IDShowFilter> firstMember() override;
     tComPtr<IDShowFilter> lastMember() override;
 
+    // Empties the list once the chain has left its graph, for a chain that builds it anew at each attachment.
+    // Refused as clear is while the chain counts as added or connected, but not for a first member that stays
+    // in a graph without the chain, as one that the chain found there does.
+    HRESULT clearAfterRemoval();
+
 private:
     struct sMember {
         tComPtr<IDShowFilter> filter;
@@ -47,6 +52,7 @@ private:
         bool linked = false;
     };
 
+    HRESULT checkDetached();
     HRESULT checkIdle();
     HRESULT insert(std::vector<sMember>::iterator position, IDShowFilter* filter);
     // Adds the member to the graph unless it is in one already; true when it was added now.
