@@ -401,6 +401,32 @@ TEST_F(Recording, AFileThatCannotBeCreatedIsReportedAndTheSinkConnectsAgain) {
     EXPECT_EQ(framesIn(file()), (tNumbers{0, 1, 5, 6}));
 }
 
+// A program looks for its recording under the sink's file name, so a name that the writer refuses, stopped or
+// while it records, is not taken, nor handed over at the next connection.
+TEST_F(Recording, ANameThatTheWriterRefusesLeavesTheSinkWithItsFile) {
+    const auto sink = createAviSink(file());
+    const auto config = queryInterface<IFileConfig>(sink);
+    const auto other = scratch / "other.avi";
+    const auto refuse = [&](const std::filesystem::path& refused) {
+        EXPECT_TRUE(contains(raisedBy([&] { setFile(sink, refused); }), "4 FilewriterFilter:33 "));
+        EXPECT_EQ(win32_utils::adoptString(config->getFileName()), file().native());
+    };
+    const auto graph = createGraph();
+    ASSERT_TRUE(buildLine(*graph, {openCamera(), sink}));
+    refuse(scratch / "missing" / "other.avi");
+    graph->start();
+    EXPECT_TRUE(camera.capture(2));
+    refuse(other);
+    EXPECT_TRUE(camera.capture(1));
+    graph->stop();
+    graph->detachFilter(sink.get());
+    EXPECT_EQ(framesIn(file()), (tNumbers{0, 1, 2}));
+
+    record(sink, 2);
+    EXPECT_EQ(framesIn(file()), (tNumbers{0, 1}));
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
 TEST_F(Recording, AFailedBuildIsReportedOnceAndLeavesNoMembersBehind) {
     const std::string failure = "Failed to create the AviSink object. Maybe the codec could not be created.";
     const auto client = makeObject<COfferClient>();

@@ -6,7 +6,8 @@ namespace vnbase {
 
 // The file of a file source, a file writer or a recording sink.
 struct IFileConfig : IUnknown {
-    // Raises when the filter refuses the name. A sink that is in no graph keeps it and answers S_FALSE.
+    // Raises when the filter refuses the name, and the earlier name stays. A sink that is in no graph keeps
+    // it and answers S_FALSE.
     virtual HRESULT setFileName(const wchar_t* name) = 0;
     // Null when there is none. Raises when the filter does not say.
     virtual wchar_t* getFileName() = 0;

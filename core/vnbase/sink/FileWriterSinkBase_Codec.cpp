@@ -52,8 +52,13 @@ HRESULT CFileWriterSinkBase_Codec::setFileName(const wchar_t* name) {
     if (!name) {
         return E_POINTER;
     }
-    fileName_ = name;
-    return passFileName(fileName_);
+    // A name that the writer refuses would send those who look for the recording to a file that isn't there.
+    std::wstring candidate = name;
+    const HRESULT hr = passFileName(candidate);
+    if (SUCCEEDED(hr)) {
+        fileName_ = std::move(candidate);
+    }
+    return hr;
 }
 
 wchar_t* CFileWriterSinkBase_Codec::getFileName() {

@@ -25,6 +25,7 @@ public:
     void setTimeStampMode(bool gapless) override;
     bool getTimeStampMode() override { return gapless_; }
 
+    // Keeps the earlier name when the writer raises or fails; without a writer yet the name is only kept.
     HRESULT setFileName(const wchar_t* name) override;
     wchar_t* getFileName() override;
 
