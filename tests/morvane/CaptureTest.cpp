@@ -54,8 +54,11 @@ public:
     bool reserved(void* first, void*, void*) override { return first == nullptr; }
     void onBuild(IDShowFilter*) override { story += "build "; }
     void onConnecting(IDShowFilter*) override { story += "connecting "; }
-    void onConnected(IDShowFilter*, AM_MEDIA_TYPE* type) override {
+    void onConnected(IDShowFilter* sink, AM_MEDIA_TYPE* type) override {
         story += "connected:" + std::to_string(type->lSampleSize) + " ";
+        if (whenConnected) {
+            whenConnected(sink);
+        }
     }
     void onDisconnecting(IDShowFilter*) override { story += "disconnecting "; }
     void onDisconnected(IDShowFilter*) override { story += "disconnected "; }
@@ -69,6 +72,7 @@ public:
     }
 
     std::string story;
+    std::function<void(IDShowFilter* sink)> whenConnected;
 };
 
 uint32_t countFilters(IDShowFilterGraph& graph) {
@@ -206,6 +210,41 @@ TEST_F(Capture, PausingTheSinkHoldsItsFramesBack) {
     EXPECT_EQ(mode->setSinkMode(7), kSinkModeRun);
     graph->stop();
     EXPECT_TRUE(areCameraFrames(collector->frames.take(), {2, 3, 6, 7}));
+}
+
+// The chain counts as connected only once the notice is over, and a mode set in it still acts.
+TEST_F(Capture, AModeThatTheHandlerSetsAsTheSinkConnectsActsAsOneSetBefore) {
+    const struct {
+        uint32_t before;
+        uint32_t inNotice;
+        std::vector<uint32_t> frames;
+    } cases[] = {
+        {kSinkModeUnset, kSinkModePause, {2, 3, 6, 7}},
+        {kSinkModePause, kSinkModeRun, {0, 1, 2, 3, 6, 7}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(&row - cases);
+        const auto handler = makeObject<CLifeHandler>();
+        const auto sink = createGrabberSink(handler.get());
+        const auto mode = queryInterface<IBaseSinkFilterType>(sink);
+        mode->setSinkMode(row.before);
+        handler->whenConnected = [&](IDShowFilter* connected) {
+            EXPECT_EQ(queryInterface<IBaseSinkFilterType>(connected)->setSinkMode(row.inNotice),
+                      row.inNotice);
+        };
+        const auto graph = createGraph();
+        ASSERT_TRUE(buildLine(*graph, {openCamera(), sink}));
+        EXPECT_EQ(mode->getSinkMode(), row.inNotice);
+        graph->start();
+        EXPECT_TRUE(camera.capture(2));
+        for (const uint32_t next : {kSinkModeRun, kSinkModePause, kSinkModeRun}) {
+            EXPECT_EQ(mode->setSinkMode(next), next);
+            EXPECT_TRUE(camera.capture(2));
+        }
+        graph->stop();
+        EXPECT_TRUE(areCameraFrames(handler->frames.take(), row.frames));
+        graph->detachFilter(sink.get());
+    }
 }
 
 // Pausing and resuming each act at once, with or without frames in between, and a resume that the camera

@@ -61,7 +61,11 @@ void CMediaSampleGrabberSink::connectInternal() {
     if (const auto handler = handler_) {
         CMediaType type;
         grabber_->GetConnectedMediaType(&type);
+        const uint32_t applied = getSinkMode();
         handler->onConnected(this, &type);
+        if (getSinkMode() != applied) {
+            applyStoredMode();
+        }
     }
 }
 

@@ -52,7 +52,7 @@ struct ICBHandler : IUnknown {
     virtual bool reserved(void* first, void* second, void* third) = 0;
     virtual void onBuild(IDShowFilter* sink) = 0;
     virtual void onConnecting(IDShowFilter* sink) = 0;
-    // `type` is that of the frames to come.
+    // `type` is that of the frames to come. A sink mode set here acts as one set before the connection.
     virtual void onConnected(IDShowFilter* sink, AM_MEDIA_TYPE* type) = 0;
     virtual void onDisconnecting(IDShowFilter* sink) = 0;
     virtual void onDisconnected(IDShowFilter* sink) = 0;

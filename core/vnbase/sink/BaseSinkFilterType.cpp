@@ -84,6 +84,11 @@ void CBaseSinkFilterType::buildChain(IDShowFilterGraph*) {
 
 void CBaseSinkFilterType::connectInternal() {
     CDynamicFilterChain::connectInternal();
+    applyStoredMode();
+}
+
+void CBaseSinkFilterType::applyStoredMode() {
+    releaseStream();
     const auto control = findStreamControl();
     if (!control) {
         logNote(kLogNoControlAtConnect, kNoStreamControl);

@@ -29,6 +29,11 @@ protected:
     virtual HRESULT resumeSink(IAMStreamControl& upstream);
     virtual HRESULT pauseSink(IAMStreamControl& upstream);
 
+    // Sets the stream going or holds it back, as the stored mode says. The connection does this once the
+    // members are connected; until the chain counts as connected, which is only after connectInternal,
+    // setSinkMode only stores the mode, so that a mode set in between needs this again.
+    void applyStoredMode();
+
     const tComPtr<IDShowFilter>& frontFilter() const { return frontFilter_; }
 
     // Input pin 0 of the first member, or null.
