@@ -152,6 +152,43 @@ TEST_F(Renderer, AChildWindowIsMadeAnewBehindTheFrontFilterAtEachAttachment) {
     }
 }
 
+// A sink that stood in its own chain would build itself without end, and keep itself alive.
+TEST_F(Renderer, ASinkRefusesAFrontFilterThatWouldHoldItAndKeepsTheOneItHad) {
+    const auto first = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto second = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto holder = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+    const auto grabberSink = createGrabberSink(makeObject<CIdleGrabberClient>().get());
+    const auto recorder = create(CATEGORY_FileWriterSinkType, CLSID_AviSinkType);
+    const auto gate = createGate(makeObject<CIdleGrabberClient>().get());
+    const auto setFront = [](const tFilter& sink, const tFilter& filter) {
+        return queryInterface<IBaseSinkFilterType>(sink)->setFrontFilter(filter.get());
+    };
+    ASSERT_TRUE(setFront(first, gate));
+    ASSERT_TRUE(setFront(second, first));
+    ASSERT_EQ(queryInterface<IDynamicChain>(holder)->pushBack(second.get()), S_OK);
+    ASSERT_EQ(queryInterface<IFileWriterSinkType>(recorder)->setCodec(first.get()), S_OK);
+
+    const struct {
+        const tFilter& sink;
+        const tFilter& filter;
+    } refusals[] = {
+        {first, first},              // the sink itself
+        {grabberSink, grabberSink},  // which never places it, but would keep itself alive
+        {first, second},             // whose front filter is the sink
+        {first, holder},             // which holds the second
+        {first, recorder},           // whose codec is the sink
+    };
+    for (const auto& row : refusals) {
+        EXPECT_FALSE(setFront(row.sink, row.filter)) << &row - refusals;
+    }
+
+    const auto graph = createGraph();
+    ASSERT_TRUE(buildLine(*graph, {openCamera(), first}));
+    EXPECT_TRUE(inputOf(gate)->isConnected());
+    expectVideoIn(findPopUp(), *graph);
+    graph->detachFilter(first.get());
+}
+
 // The names of the filters that the graph manager holds, sorted.
 std::vector<std::wstring> heldFilters(IDShowFilterGraph& graph) {
     const auto manager = adopt(static_cast<IFilterGraph*>(graph.queryGraphInterface(IID_IFilterGraph)));

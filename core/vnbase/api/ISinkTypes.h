@@ -25,6 +25,8 @@ struct IBaseSinkFilterType : IUnknown {
     // Answers true, or what the sample-grabber sink's handler answers.
     virtual bool reserved(void* first, void* second, void* third) = 0;
     // The filter to put first when the sink is next attached, or null. The sample-grabber sink ignores it.
+    // False, and the earlier filter stays, for the sink itself or a filter that holds it: a sink whose front
+    // filter, codec or member is the sink, or holds it in turn.
     virtual bool setFrontFilter(IDShowFilter* filter) = 0;
 };
 

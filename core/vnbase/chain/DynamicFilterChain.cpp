@@ -140,6 +140,15 @@ bool CDynamicFilterChain::join(sMember& member, IDShowFilterGraph* graph) {
     return member.joined;
 }
 
+std::vector<tComPtr<IDShowFilter>> CDynamicFilterChain::members() const {
+    std::vector<tComPtr<IDShowFilter>> filters;
+    filters.reserve(members_.size());
+    for (const sMember& member : members_) {
+        filters.push_back(member.filter);
+    }
+    return filters;
+}
+
 bool CDynamicFilterChain::connectAllMembers() {
     IDShowFilter& first = *members_.front().filter;
     // The connection of the chain's own input, which brought the chain here, is the chain's.

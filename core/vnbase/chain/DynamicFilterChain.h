@@ -36,6 +36,8 @@ protected:
     void disconnectInternal() override;
     tComPtr<IDShowFilter> firstMember() override;
     tComPtr<IDShowFilter> lastMember() override;
+    // The members in list order, each with a new reference.
+    std::vector<tComPtr<IDShowFilter>> members() const;
 
     // Empties the list once the chain has left its graph, for a chain that builds it anew at each attachment.
     // Refused as clear is while the chain counts as added or connected, but not for a first member that stays

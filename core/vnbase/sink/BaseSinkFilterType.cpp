@@ -1,5 +1,6 @@
 #include "vnbase/sink/BaseSinkFilterType.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -28,6 +29,31 @@ DWORD nextCookie() {
 
 tComPtr<IDShowPin> firstInputOf(const tComPtr<IDShowFilter>& filter) {
     return filter && filter->getInputPinCount() > 0 ? adopt(filter->getInputPin_(0)) : nullptr;
+}
+
+// Whether `filter` is `target`, or holds it as far as the library's sinks tell. Each object is asked once,
+// so that a loop among filters that others put together ends as well.
+bool leadsTo(IDShowFilter* filter, const tComPtr<IUnknown>& target) {
+    std::vector<tComPtr<IUnknown>> seen;
+    std::vector<tComPtr<IDShowFilter>> pending{filter};
+    while (!pending.empty()) {
+        const auto next = std::move(pending.back());
+        pending.pop_back();
+        const auto identity = queryInterface<IUnknown>(next);
+        if (identity == target) {
+            return true;
+        }
+        if (!identity || std::ranges::find(seen, identity) != seen.end()) {
+            continue;
+        }
+        seen.push_back(identity);
+        if (const auto holder = queryInterface<IHeldFilters>(next)) {
+            for (uint32_t index = 0; auto held = adopt(holder->getHeldFilter(index)); ++index) {
+                pending.push_back(std::move(held));
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -72,8 +98,24 @@ uint32_t CBaseSinkFilterType::setSinkMode(uint32_t mode) {
 }
 
 bool CBaseSinkFilterType::setFrontFilter(IDShowFilter* filter) {
+    if (filter && leadsTo(filter, queryInterface<IUnknown>(static_cast<IBaseSinkFilterType*>(this)))) {
+        return false;
+    }
     frontFilter_ = filter;
     return true;
+}
+
+IDShowFilter* CBaseSinkFilterType::getHeldFilter(uint32_t index) {
+    const auto held = heldFilters();
+    return index < held.size() ? held[index].share() : nullptr;
+}
+
+std::vector<tComPtr<IDShowFilter>> CBaseSinkFilterType::heldFilters() const {
+    auto held = members();
+    if (frontFilter_) {
+        held.push_back(frontFilter_);
+    }
+    return held;
 }
 
 void CBaseSinkFilterType::buildChain(IDShowFilterGraph*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vnbase/api/IHeldFilters.h"
 #include "vnbase/api/ISinkTypes.h"
 #include "vnbase/chain/DynamicFilterChain.h"
 
@@ -7,7 +8,7 @@ namespace vnbase {
 
 // The base of every sink: a chain whose members join the graph as they are connected, and which pauses
 // through the stream control of the nearest upstream pin that has one.
-class CBaseSinkFilterType : public CImplements<CDynamicFilterChain, IBaseSinkFilterType> {
+class CBaseSinkFilterType : public CImplements<CDynamicFilterChain, IBaseSinkFilterType, IHeldFilters> {
 public:
     CBaseSinkFilterType() : CImplements(true) {}
     ~CBaseSinkFilterType() override { releaseStream(); }
@@ -17,6 +18,8 @@ public:
     uint32_t getSinkMode() override { return mode_; }
     bool reserved(void*, void*, void*) override { return true; }
     bool setFrontFilter(IDShowFilter* filter) override;
+
+    IDShowFilter* getHeldFilter(uint32_t index) override;
 
 protected:
     // Puts the front filter, if there is one, before the other members.
@@ -35,6 +38,8 @@ protected:
     void applyStoredMode();
 
     const tComPtr<IDShowFilter>& frontFilter() const { return frontFilter_; }
+    // The front filter and the members; a derived sink adds the filters that its build puts in.
+    virtual std::vector<tComPtr<IDShowFilter>> heldFilters() const;
 
     // Input pin 0 of the first member, or null.
     tComPtr<IDShowPin> firstInputPin();

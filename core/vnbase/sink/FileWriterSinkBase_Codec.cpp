@@ -111,6 +111,14 @@ void CFileWriterSinkBase_Codec::connectInternal() {
     }
 }
 
+std::vector<tComPtr<IDShowFilter>> CFileWriterSinkBase_Codec::heldFilters() const {
+    auto held = CBaseSinkFilterType::heldFilters();
+    if (codec_) {
+        held.push_back(codec_);
+    }
+    return held;
+}
+
 HRESULT CFileWriterSinkBase_Codec::resumeSink(IAMStreamControl& upstream) {
     if (timeStamps_) {
         timeStamps_->resync();

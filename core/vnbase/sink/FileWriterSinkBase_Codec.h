@@ -34,6 +34,7 @@ protected:
     // When the writer refuses the file name, the sink is left unconnected.
     void connectInternal() override;
     HRESULT resumeSink(IAMStreamControl& upstream) override;
+    std::vector<tComPtr<IDShowFilter>> heldFilters() const override;
 
     // Hands the name to the file writer, if there is one yet.
     virtual HRESULT passFileName(const std::wstring& name) = 0;
