@@ -51,6 +51,9 @@ IUnknown* CStdCodecAdapterFactory::createFromInfo(IDShowFactoryObjectInfo* info,
 }
 
 bool CStdCodecAdapterFactory::enumObjects(const GUID& category, const GUID&, IDShowFactoryEnumCB* callback) {
+    if (!callback) {
+        return true;
+    }
     if (!isCodecCategory(category)) {
         return true;
     }

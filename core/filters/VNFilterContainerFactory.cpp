@@ -76,6 +76,9 @@ IUnknown* CVNFilterContainerFactory::create(const GUID& category, const GUID& cl
 
 bool CVNFilterContainerFactory::enumObjects(const GUID& category, const GUID& subCategory,
                                             IDShowFactoryEnumCB* callback) {
+    if (!callback) {
+        return true;
+    }
     const bool knownSubCategory = subCategory == GUID_NULL || subCategory == CATEGORY_DShowFilterByCLSID ||
                                   subCategory == iidOf<IBasicVideoTransformFilter>();
     if (category != CATEGORY_ColourSpaceConverter || !knownSubCategory) {

@@ -163,6 +163,9 @@ IUnknown* CMorvaneFactory::createObjectAddData(IDShowFactoryObjectInfo*, const G
 }
 
 bool CMorvaneFactory::enumObjects(const GUID& category, const GUID&, IDShowFactoryEnumCB* callback) {
+    if (!callback) {
+        return true;
+    }
     if (category == CLSID_VideoInputDeviceCategory || category == CLSID_VideoCompressorCategory) {
         return enumerateDeviceCategory(category, kEnumeratorSites, [&](IMoniker* moniker) {
             return report(callback, category, moniker);

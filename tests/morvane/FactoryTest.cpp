@@ -61,6 +61,45 @@ TEST_F(Factory, EnumerationFollowsTheSystemAndStopsWhenTold) {
         "0 MorvaneFactory:279 SystemDeviceEnumerator could not be retrieved Due to : Error: 0x80004005");
 }
 
+TEST_F(Factory, EachFactoryAndTheModuleWalksAnswerTrueForANullCallback) {
+    const CCamera camera;
+    IDShowModuleRep* const root = hvn_morvane::getMorvaneDLLRep_();
+    struct sFactories final : CDelegating<CUnknown, IDShowModuleEnum> {
+        bool onModule(IDShowModuleRep*) override { return true; }
+        bool onInterface(REFIID, IUnknown* factory) override {
+            found.push_back(static_cast<IDShowFactoryImpl*>(factory));
+            return true;
+        }
+        std::vector<IDShowFactoryImpl*> found;
+    } factories;
+    ASSERT_TRUE(root->enumInterfaces(iidOf<IDShowFactoryImpl>(), &factories, nullptr));
+    ASSERT_EQ(factories.found.size(), 3U);
+
+    struct sCounter final : CDelegating<CUnknown, IDShowFactoryEnumCB> {
+        bool onObject(IDShowFactoryImpl*, IDShowFactoryObjectInfo*) override { return ++calls > 0; }
+        int calls = 0;
+    };
+    const GUID categories[] = {CLSID_VideoInputDeviceCategory,
+                               CLSID_VideoCompressorCategory,
+                               CATEGORY_FileWriterSinkType,
+                               CATEGORY_VfWCodec,
+                               CATEGORY_DShowCodec,
+                               CATEGORY_ColourSpaceConverter};
+    for (IDShowFactoryImpl* factory : factories.found) {
+        sCounter counter;
+        for (const GUID& category : categories) {
+            SCOPED_TRACE(testing::PrintToString(category));
+            EXPECT_TRUE(factory->enumObjects(category, GUID_NULL, &counter));
+            EXPECT_TRUE(factory->enumObjects(category, GUID_NULL, nullptr));
+        }
+        // Every factory lists something here, so each one met the null callback where it would have called
+        // it.
+        EXPECT_GT(counter.calls, 0);
+    }
+    EXPECT_TRUE(root->visitModules(nullptr, nullptr));
+    EXPECT_TRUE(root->enumInterfaces(iidOf<IDShowFactoryImpl>(), nullptr, nullptr));
+}
+
 TEST_F(Factory, UnfitAdditionalObjectsAreLoggedAndRaised) {
     const auto filter = create(CATEGORY_DShowFilterByCLSID, CLSID_NullRenderer);
     const auto pin = inputOf(filter);

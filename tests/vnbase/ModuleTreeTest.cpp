@@ -15,8 +15,17 @@ public:
         }
     }
     bool canUnload() override { return !busy; }
+    bool visitModules(IDShowModuleEnum* visitor, IDShowModuleRep* exclude) override {
+        ++walks;
+        return CDShowModuleRep_root::visitModules(visitor, exclude);
+    }
+    bool enumInterfaces(REFIID iid, IDShowModuleEnum* visitor, IDShowModuleRep* exclude) override {
+        ++walks;
+        return CDShowModuleRep_root::enumInterfaces(iid, visitor, exclude);
+    }
 
     bool busy = false;
+    int walks = 0;
     bool hasSecret = false;
     int questions = 0;
     std::vector<IDShowModuleRep*> unloaded;
@@ -59,6 +68,24 @@ TEST_F(ModuleTree, AWalkFromAnyNodeMeetsEveryNodeOnceFromTheTop) {
         EXPECT_EQ(modules.seen, all);
         EXPECT_EQ(interfaces.seen, all);
         EXPECT_EQ(impatient.seen.size(), 2U);
+    }
+}
+
+TEST_F(ModuleTree, AWalkWithoutAVisitorGoesNowhereAndAnswersTrue) {
+    const std::function<bool(IDShowModuleRep&)> walks[] = {
+        [](IDShowModuleRep& start) { return start.visitModules(nullptr, nullptr); },
+        [](IDShowModuleRep& start) {
+            return start.enumInterfaces(iidOf<IDShowModuleRep>(), nullptr, nullptr);
+        },
+    };
+    for (const auto& walk : walks) {
+        for (const auto& start : {root, first, second}) {
+            root->walks = first->walks = second->walks = root->questions = first->questions =
+                second->questions = 0;
+            EXPECT_TRUE(walk(*start));
+            EXPECT_EQ(std::tuple(root->walks + first->walks + second->walks, start->walks), std::tuple(1, 1));
+            EXPECT_EQ(root->questions + first->questions + second->questions, 0);
+        }
     }
 }
 

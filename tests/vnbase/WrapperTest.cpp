@@ -135,6 +135,22 @@ TEST_F(Wrappers, MediaTypesComeFromTheCapabilitiesOrElseFromThePin) {
     EXPECT_EQ(list(), (tSeen{{-1, 0, 9216}, {-1, 0, 12288}}));
 }
 
+TEST_F(Wrappers, ListingTypesForNoCallbackAnswersTrueAndKeepsTheFormat) {
+    for (const bool configurable : {true, false}) {
+        camera.hasStreamConfig = configurable;
+        for (const auto& filter : {openCamera(), wrapCamera()}) {
+            const auto output = outputOf(filter);
+            ASSERT_TRUE(output->setMediaType_(camera.formats[2]));
+            EXPECT_TRUE(output->enumMediaTypes(nullptr));
+            if (configurable) {
+                tMediaTypePtr type;
+                ASSERT_TRUE(output->getMediaType(type.put()));
+                EXPECT_TRUE(camera.formats[2] == *type.get());
+            }
+        }
+    }
+}
+
 TEST_F(Wrappers, ATypeIsSetOnACapturePinAndRememberedByAnyOther) {
     for (const bool configurable : {true, false}) {
         camera.hasStreamConfig = configurable;

@@ -87,6 +87,9 @@ IVideoControl* CVideoCaptureDevice::getVideoControl(const GUID& pinCategory) {
 }
 
 void CVideoCaptureDevice::addToGraph(IDShowFilterGraph* graph) {
+    if (!graph) {
+        return;
+    }
     // The chain is not told when a sink disconnects from it or when its graph is destroyed, but its members
     // lost their connection when they left that graph.
     if (!isInGraph()) {

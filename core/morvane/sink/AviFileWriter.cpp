@@ -18,6 +18,9 @@ HRESULT CAviFileWriter::NonDelegatingQueryInterface(REFIID iid, void** out) {
 }
 
 void CAviFileWriter::addToGraph(IDShowFilterGraph* graph) {
+    if (!graph) {
+        return;
+    }
     // The members lost their connection when they left their last graph, whether or not the chain was told.
     markDisconnected();
     mux_->addToGraph(graph);

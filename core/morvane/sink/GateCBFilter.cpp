@@ -25,6 +25,9 @@ CGateCBFilter::CGateCBFilter(tComPtr<IBaseFilter> transform, tComPtr<IMediaTrans
     : CImplements(std::move(transform), nullptr, L"Transform Gate"), transformClient_(std::move(client)) {}
 
 void CGateCBFilter::addToGraph(IDShowFilterGraph* graph) {
+    if (!graph) {
+        return;
+    }
     if (const auto grabber = innerInterface<IMediaSampleGrabber>(this); grabber && grabberClient_) {
         grabber->SetModifiesData(true);
         grabber->SetCallback(grabberClient_.get());

@@ -42,7 +42,7 @@ struct IDShowFactoryImpl : IUnknown {
     virtual IUnknown* createObjectAddData(IDShowFactoryObjectInfo* info, const GUID& category,
                                           const GUID& clsid, void* extra, IUnknown** addData,
                                           int32_t count) = 0;
-    // False when the callback ended the enumeration.
+    // False when the callback ended the enumeration. Without a callback it lists nothing and answers true.
     virtual bool enumObjects(const GUID& category, const GUID& subCategory,
                              IDShowFactoryEnumCB* callback) = 0;
 };

@@ -27,7 +27,7 @@ struct IDShowFilter : IUnknown {
     // The name that the graph gave the filter. Raises when the filter does not say.
     virtual wchar_t* getGraphName() = 0;
     // The graph calls these two from attachFilter and detachFilter. A sink builds itself when it is added,
-    // and raises when it can't.
+    // and raises when it can't. Given no graph, addToGraph does nothing.
     virtual void addToGraph(IDShowFilterGraph* graph) = 0;
     virtual void removeFromGraph() = 0;
 

@@ -37,7 +37,8 @@ struct IDShowModuleRep : IUnknown {
     virtual IUnknown* findInterface(REFIID iid, IDShowModuleRep* exclude) = 0;
     // The interface as this module offers it, or null.
     virtual IUnknown* getInterface(REFIID iid) = 0;
-    // Both walks cover the whole tree from its root, and answer false when the visitor stopped them.
+    // Both walks cover the whole tree from its root, and answer false when the visitor stopped them. Without
+    // a visitor they ask no module and answer true.
     virtual bool visitModules(IDShowModuleEnum* visitor, IDShowModuleRep* exclude) = 0;
     virtual bool enumInterfaces(REFIID iid, IDShowModuleEnum* visitor, IDShowModuleRep* exclude) = 0;
 };

@@ -37,7 +37,7 @@ struct IDShowPin : IUnknown {
     virtual IUnknown* getInterface(REFIID iid) = 0;
 
     // Offers the pin's types one by one, after resetting a capture pin to its default format. False when the
-    // pin can't say how many it has.
+    // pin can't say how many it has. Without a callback it changes nothing and answers true.
     virtual bool enumMediaTypes(IDShowPinMediaTypeCB* callback) = 0;
     // Sets a capture pin's format, and raises when it is refused. Any other pin remembers the type for the
     // next connect on this same object.

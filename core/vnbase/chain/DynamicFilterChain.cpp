@@ -80,6 +80,9 @@ HRESULT CDynamicFilterChain::clearAfterRemoval() {
 }
 
 void CDynamicFilterChain::addToGraph(IDShowFilterGraph* graph) {
+    if (!graph) {
+        return;
+    }
     // A graph that is destroyed does not tell its filters, so the chain catches up on leaving it now.
     if (added_ && !isEmpty() && !isInGraph()) {
         removeFromGraph();

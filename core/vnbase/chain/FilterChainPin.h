@@ -28,7 +28,9 @@ public:
     void stopAt(REFERENCE_TIME stop, uint32_t cookie) override { inner_->stopAt(stop, cookie); }
     void getStreamInfo(AM_STREAM_INFO* info) override { inner_->getStreamInfo(info); }
     IUnknown* getInterface(REFIID iid) override { return inner_->getInterface(iid); }
-    bool enumMediaTypes(IDShowPinMediaTypeCB* callback) override { return inner_->enumMediaTypes(callback); }
+    bool enumMediaTypes(IDShowPinMediaTypeCB* callback) override {
+        return !callback || inner_->enumMediaTypes(callback);
+    }
     bool setMediaType_(const AM_MEDIA_TYPE& type) override { return inner_->setMediaType_(type); }
     bool getMediaType(AM_MEDIA_TYPE** type) override { return inner_->getMediaType(type); }
     bool applyMediaType(const AM_MEDIA_TYPE& type) override { return inner_->applyMediaType(type); }

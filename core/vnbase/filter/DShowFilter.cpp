@@ -181,6 +181,9 @@ wchar_t* CDShowFilter::getGraphName() {
 }
 
 void CDShowFilter::addToGraph(IDShowFilterGraph* graph) {
+    if (!graph) {
+        return;
+    }
     if (FAILED(graph->addFilter(filter_.get(), getName().c_str()))) {
         return;
     }

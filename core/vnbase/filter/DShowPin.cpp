@@ -121,6 +121,10 @@ IUnknown* CDShowPin::getInterface(REFIID iid) {
 }
 
 bool CDShowPin::enumMediaTypes(IDShowPinMediaTypeCB* callback) {
+    // Without a callback nothing would be delivered, so the capture format is not reset either.
+    if (!callback) {
+        return true;
+    }
     if (streamConfig_) {
         streamConfig_->SetFormat(nullptr);
         int count = 0;

@@ -73,10 +73,16 @@ IUnknown* CDShowModuleRep_leaf::findInterface(REFIID iid, IDShowModuleRep* exclu
 }
 
 bool CDShowModuleRep_leaf::visitModules(IDShowModuleEnum* visitor, IDShowModuleRep* exclude) {
+    if (!visitor) {
+        return true;
+    }
     return climbs(exclude) ? parent_->visitModules(visitor, exclude) : visitor->onModule(this);
 }
 
 bool CDShowModuleRep_leaf::enumInterfaces(REFIID iid, IDShowModuleEnum* visitor, IDShowModuleRep* exclude) {
+    if (!visitor) {
+        return true;
+    }
     if (climbs(exclude)) {
         return parent_->enumInterfaces(iid, visitor, exclude);
     }

@@ -52,12 +52,18 @@ IUnknown* CDShowModuleRep_root::findInterface(REFIID iid, IDShowModuleRep* exclu
 
 // In both walks, one that climbs from here comes down again from the top and covers the children then.
 bool CDShowModuleRep_root::visitModules(IDShowModuleEnum* visitor, IDShowModuleRep* exclude) {
+    if (!visitor) {
+        return true;
+    }
     const auto visit = [&](IDShowModuleRep* child) { return child->visitModules(visitor, this); };
     return CDShowModuleRep_leaf::visitModules(visitor, exclude) &&
            (climbs(exclude) || std::ranges::all_of(children_, visit));
 }
 
 bool CDShowModuleRep_root::enumInterfaces(REFIID iid, IDShowModuleEnum* visitor, IDShowModuleRep* exclude) {
+    if (!visitor) {
+        return true;
+    }
     const auto visit = [&](IDShowModuleRep* child) { return child->enumInterfaces(iid, visitor, this); };
     return CDShowModuleRep_leaf::enumInterfaces(iid, visitor, exclude) &&
            (climbs(exclude) || std::ranges::all_of(children_, visit));
