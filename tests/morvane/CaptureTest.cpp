@@ -365,6 +365,52 @@ TEST_F(Capture, AFailedStartAndARefusedConnectionLeaveEverythingUsable) {
     expectFrames(*graph, *collector);
 }
 
+// A filter sits in one graph manager at a time. One that another graph holds is refused before a sink builds
+// itself anew, and neither graph changes; once it has left that graph, or that graph is gone, it may join.
+TEST_F(Capture, AFilterThatAnotherGraphHoldsIsRefusedUntilItHasLeftThatGraph) {
+    const auto handler = makeObject<CLifeHandler>();
+    const auto device = openCamera();
+    const auto sink = createGrabberSink(handler.get());
+    const auto recorder = createAviSink(scratch / "held.avi");
+    auto first = createGraph();
+    auto second = createGraph();
+    ASSERT_TRUE(buildLine(*first, {device, sink}));
+    first->attachFilter(recorder.get());
+    const auto timeStamps = [&] {
+        tComPtr<IMediaSampleGrabberCB> callback;
+        innerInterface<IMediaSampleGrabber>(recorder)->GetCallback(callback.put());
+        return callback;
+    };
+    const auto timeStampsBefore = timeStamps();
+    handler->story.clear();
+
+    const std::pair<tFilter, std::string> held[] = {
+        {device, "Rig Camera"}, {sink, "MediaSampleGrabber"}, {recorder, "MediaSampleGrabber 0001"}};
+    for (const auto& [filter, name] : held) {
+        EXPECT_EQ(raisedBy([&] { second->attachFilter(filter.get()); }),
+                  "70005 FilterGraph:440 Could not add the filter \"" + name +
+                      "\" to the graph, as it is in another graph.");
+        EXPECT_EQ(adopt(filter->getFilterGraph()), first);
+    }
+    tFilter attached;
+    EXPECT_EQ(second->getAttachedFilter(0, attached.put()), S_FALSE);
+    EXPECT_EQ(countFilters(*second), 0U);
+    EXPECT_EQ(countFilters(*first), 4U);
+    EXPECT_EQ(timeStamps(), timeStampsBefore);
+    EXPECT_EQ(handler->story, "");
+    expectFrames(*first, *handler);
+
+    EXPECT_EQ(first->detachFilter(device.get()), S_OK);
+    EXPECT_EQ(first->detachFilter(sink.get()), S_OK);
+    EXPECT_EQ(countFilters(*first), 1U);
+    ASSERT_TRUE(buildLine(*second, {device, sink}));
+    expectFrames(*second, *handler);
+
+    second.releaseInterface();
+    ASSERT_TRUE(buildLine(*first, {device, sink}));
+    expectFrames(*first, *handler);
+}
+
 TEST_F(Capture, ADeviceAndASinkThatOutliveTheirRunningGraphCanJoinAnother) {
     camera.pace = CCamera::ePace::RealTime;
     const auto collector = makeObject<CFrameCollector>();

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "rig/GraphManager.h"
 #include "tests/support/LibraryTest.h"
 
@@ -173,6 +175,28 @@ TEST_F(Graph, AFilterIsAttachedOnlyWhileTheManagerHoldsIt) {
     EXPECT_EQ(inGraph(device), std::pair(false, false));
     tComPtr<IBaseFilter> left;
     EXPECT_EQ(graph->getGraphFilter(0, left.put()), S_FALSE);
+}
+
+// Only another manager counts. An aggregated manager names itself to its filters through a pointer of its
+// inner object, and its graph still takes a filter twice.
+TEST_F(Graph, AFilterMayBeAttachedTwiceToOneGraph) {
+    for (const bool aggregated : {false, true}) {
+        SCOPED_TRACE(aggregated);
+        std::optional<CGraphManager> manager;
+        if (aggregated) {
+            manager.emplace();
+        }
+        const auto graph = createGraph();
+        const auto device = openCamera();
+        const auto sink = createGrabberSink(nullptr);
+        for (const auto& filter : {device, device, sink, sink}) {
+            EXPECT_EQ(raisedBy([&] { graph->attachFilter(filter.get()); }), "");
+        }
+        tFilter attached;
+        EXPECT_EQ(graph->getAttachedFilter(3, attached.put()), S_OK);
+        EXPECT_EQ(attached, sink);
+        EXPECT_TRUE(connect(device, sink));
+    }
 }
 
 TEST_F(Graph, TheDumpListsTheFiltersAndThenTheConnectionsDownstream) {

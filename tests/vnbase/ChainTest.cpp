@@ -121,4 +121,24 @@ TEST_F(Chains, AnAttachmentThatFailsHalfWayLeavesNoMemberInTheGraph) {
     EXPECT_TRUE(first->isInGraph() && renderer->isInGraph());
 }
 
+// Not only the first member is asked: a later one that another graph holds stops the attachment and stays
+// where it is.
+TEST_F(Chains, AChainWithAMemberInAnotherGraphIsNotAttached) {
+    const auto first = grabber();
+    const auto held = grabber();
+    const auto chain = chainOf({first, held});
+    queryInterface<IDynamicChain>(chain)->setAddFirstOnly(false);
+    const auto other = createGraph();
+    other->attachFilter(held.get());
+    const auto graph = createGraph();
+
+    EXPECT_EQ(
+        raisedBy([&] { graph->attachFilter(chain.get()); }),
+        "70005 FilterGraph:440 Could not add the filter \"MediaSampleGrabber\" to the graph, as it is in "
+        "another graph.");
+    EXPECT_FALSE(first->isInGraph());
+    EXPECT_EQ(adopt(held->getFilterGraph()), other);
+    EXPECT_EQ(graph->detachFilter(chain.get()), E_INVALIDARG);
+}
+
 }  // namespace

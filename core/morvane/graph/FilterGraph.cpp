@@ -63,6 +63,23 @@ bool isInSomeGraph(IBaseFilter& filter) {
     return SUCCEEDED(filter.QueryFilterInfo(&info)) && adopt(info.pGraph);
 }
 
+// A filter names one graph manager at a time. Added to a second, it would name only that one: the first would
+// keep it, and leaving the first graph would take it out of the second. Managers are told apart by identity,
+// since an aggregated one names itself to its filters through a pointer of its inner object.
+void refuseIfElsewhere(IBaseFilter& filter, IGraphBuilder& manager) {
+    FILTER_INFO info{};
+    if (FAILED(filter.QueryFilterInfo(&info))) {
+        return;
+    }
+    const auto graph = adopt(info.pGraph);
+    if (!graph || queryInterface<IUnknown>(graph) == queryInterface<IUnknown>(&manager)) {
+        return;
+    }
+    info.achName[MAX_FILTER_NAME - 1] = L'\0';
+    raiseAt(kNotAdded, concat(L"Could not add the filter \"", info.achName,
+                              L"\" to the graph, as it is in another graph."));
+}
+
 bool isPinOf(IPin& pin, IBaseFilter* filter) {
     PIN_INFO info{};
     return SUCCEEDED(pin.QueryPinInfo(&info)) && adopt(info.pFilter).get() == filter;
@@ -202,6 +219,9 @@ void CFilterGraph::takeApartBridges(const std::function<bool(const sBridge&)>& e
 }
 
 HRESULT CFilterGraph::addFilter(IBaseFilter* filter, const wchar_t* name) {
+    if (attaching_ && filter) {
+        refuseIfElsewhere(*filter, *builder_);
+    }
     filterCache_.clear();
     const HRESULT hr = builder_->AddFilter(filter, name);
     if (hr == VFW_E_CERTIFICATION_FAILURE) {
@@ -235,6 +255,10 @@ HRESULT CFilterGraph::removeFilter(IBaseFilter* filter) {
 HRESULT CFilterGraph::attachFilter(IDShowFilter* filter) {
     if (!filter) {
         return E_POINTER;
+    }
+    // Asked before a chain builds itself anew, which would reconfigure members that the other graph uses.
+    if (const auto first = innerInterface<IBaseFilter>(filter)) {
+        refuseIfElsewhere(*first, *builder_);
     }
     {
         const CTemporarily attaching(attaching_, true);
