@@ -61,6 +61,11 @@ public:
         typeSpecificFlags;  // of IMediaSample2, for each frame; none at first
     ePace pace = ePace::OnRequest;
     std::function<void(uint32_t number, std::span<BYTE> frame)> paint;  // at first as frameBytes
+    // The actual data length that each frame reports, given the size of a whole frame; at first that size.
+    // Only the bytes within that length (and the buffer) are painted. A length that the allocator's sample
+    // refuses, below 0 or beyond the buffer, is reported all the same, as a sample of a looser allocator
+    // would.
+    std::function<LONG(uint32_t number, LONG size)> length;
     std::vector<tCreator> parts;  // aggregated by each filter, which then offers their interfaces
     CFaults faults;
 

@@ -30,6 +30,46 @@ REFERENCE_TIME frameDurationOf(const CMediaType& type) {
     return duration;
 }
 
+// A buffer that reports whatever length it is given, as the samples of some allocators do, and otherwise is
+// the sample that it wraps.
+class CLooseLengthSample final : public CImplements<CUnknown, IMediaSample> {
+public:
+    CLooseLengthSample(tComPtr<IMediaSample> sample, LONG length)
+        : sample_(std::move(sample)), length_(length) {}
+
+    HRESULT GetPointer(BYTE** buffer) override { return sample_->GetPointer(buffer); }
+    LONG GetSize() override { return sample_->GetSize(); }
+    HRESULT GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
+        return sample_->GetTime(start, stop);
+    }
+    HRESULT SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop) override {
+        return sample_->SetTime(start, stop);
+    }
+    HRESULT IsSyncPoint() override { return sample_->IsSyncPoint(); }
+    HRESULT SetSyncPoint(BOOL value) override { return sample_->SetSyncPoint(value); }
+    HRESULT IsPreroll() override { return sample_->IsPreroll(); }
+    HRESULT SetPreroll(BOOL value) override { return sample_->SetPreroll(value); }
+    LONG GetActualDataLength() override { return length_; }
+    HRESULT SetActualDataLength(LONG length) override {
+        length_ = length;
+        return S_OK;
+    }
+    HRESULT GetMediaType(AM_MEDIA_TYPE** type) override { return sample_->GetMediaType(type); }
+    HRESULT SetMediaType(AM_MEDIA_TYPE* type) override { return sample_->SetMediaType(type); }
+    HRESULT IsDiscontinuity() override { return sample_->IsDiscontinuity(); }
+    HRESULT SetDiscontinuity(BOOL value) override { return sample_->SetDiscontinuity(value); }
+    HRESULT GetMediaTime(LONGLONG* start, LONGLONG* stop) override {
+        return sample_->GetMediaTime(start, stop);
+    }
+    HRESULT SetMediaTime(LONGLONG* start, LONGLONG* stop) override {
+        return sample_->SetMediaTime(start, stop);
+    }
+
+private:
+    const tComPtr<IMediaSample> sample_;
+    LONG length_;
+};
+
 }  // namespace
 
 class CCapturePin final
@@ -364,17 +404,21 @@ HRESULT CCameraFilter::sendFrame(uint32_t number, const std::optional<CMediaType
     }
     const auto type = output_->CurrentMediaType();
     const LONG size = std::min<LONG>(type->lSampleSize, sample->GetSize());
+    const LONG length = camera_.length ? camera_.length(number, size) : size;
     BYTE* pixels = nullptr;
     sample->GetPointer(&pixels);
+    const std::span<BYTE> painted(pixels, std::clamp<LONG>(length, 0, size));
     if (!offered_ || *offered_ == *type) {
-        camera_.paint(number, {pixels, static_cast<size_t>(size)});
+        camera_.paint(number, painted);
     } else {
         // The picture of the format that the camera offered, laid out as asked.
         std::vector<BYTE> picture(offered_->lSampleSize);
         camera_.paint(number, picture);
-        layOut(pictureOf(picture, *offered_), {pixels, static_cast<size_t>(size)}, *type);
+        layOut(pictureOf(picture, *offered_), painted, *type);
     }
-    sample->SetActualDataLength(size);
+    if (FAILED(sample->SetActualDataLength(length))) {
+        sample = makeObject<CLooseLengthSample>(std::move(sample), length);
+    }
 
     const REFERENCE_TIME duration = frameDurationOf(*type);
     REFERENCE_TIME times[] = {number * duration, (number + 1) * duration};

@@ -17,6 +17,13 @@ bool holdsPixels(IMediaSample& sample, ePixelFormat format, uint64_t count) {
     return size >= 0 && count <= size / bytesPerPixel(format);
 }
 
+// Whether the source wrote the whole picture: a shorter sample would be converted from what the buffer held
+// before. A length beyond the buffer says nothing that can be trusted.
+bool carriesPixels(IMediaSample& sample, ePixelFormat format, uint64_t count) {
+    const LONG length = sample.GetActualDataLength();
+    return length >= 0 && length <= sample.GetSize() && count <= length / bytesPerPixel(format);
+}
+
 // The converters write whole frames from the first byte: a target that is a part of the buffer can't be met.
 bool targetsWholeFrame(const AM_MEDIA_TYPE& type, const BITMAPINFOHEADER& header) {
     // Both kinds of video-info block begin with the source and the target rectangle.
@@ -26,6 +33,8 @@ bool targetsWholeFrame(const AM_MEDIA_TYPE& type, const BITMAPINFOHEADER& header
 }
 
 HRESULT copySampleFlags(IMediaSample& in, IMediaSample& out) {
+    // The base marks the sample after a skipped one as a discontinuity.
+    const bool afterSkip = out.IsDiscontinuity() == S_OK;
     for (const auto& [get, set] :
          {std::pair(&IMediaSample::IsSyncPoint, &IMediaSample::SetSyncPoint),
           std::pair(&IMediaSample::IsPreroll, &IMediaSample::SetPreroll),
@@ -35,6 +44,9 @@ HRESULT copySampleFlags(IMediaSample& in, IMediaSample& out) {
             return E_UNEXPECTED;
         }
         (out.*set)(answer == S_OK);
+    }
+    if (afterSkip) {
+        out.SetDiscontinuity(TRUE);
     }
     return S_OK;
 }
@@ -61,7 +73,7 @@ HRESULT CDShowCSCFilter::Run(REFERENCE_TIME start) {
 }
 
 HRESULT CDShowCSCFilter::Transform(IMediaSample* in, IMediaSample* out) {
-    if (const HRESULT hr = convertPixels(*in, *out); FAILED(hr)) {
+    if (const HRESULT hr = convertPixels(*in, *out); hr != S_OK) {
         return hr;
     }
     copySampleTimes(*in, *out);
@@ -91,6 +103,10 @@ HRESULT CDShowCSCFilter::convertPixels(IMediaSample& in, IMediaSample& out) {
     if (!holdsPixels(out, *to, pixels)) {
         return VFW_E_BUFFER_OVERFLOW;
     }
+    if (!carriesPixels(in, *from, pixels)) {
+        // Skipped: the next whole sample goes on as usual.
+        return S_FALSE;
+    }
     const bool topDownOutput = getImageSize(*outType).second < 0;
     const auto height = static_cast<int32_t>(topDownOutput ? -int64_t{header->biHeight} : header->biHeight);
 
@@ -102,7 +118,8 @@ HRESULT CDShowCSCFilter::convertPixels(IMediaSample& in, IMediaSample& out) {
     const HRESULT hr = transform_.Transform(inType->subtype, outType->subtype, source, destination, width,
                                             height, kUnlimitedLevel);
     profiler_.StopAndReport(GetFilterGraph(), L"DShowCSCFilter", nullptr);
-    return hr;
+    // A picture 0 pixels wide or high converts nothing and is still delivered.
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CDShowCSCFilter::CheckInputType(const CMediaType* in) {

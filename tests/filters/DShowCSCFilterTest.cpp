@@ -94,6 +94,37 @@ TEST_F(DShowCSCFilter, ItTakesWholeRgbTypesAndOffersFiveOfTheSameSize) {
     }
 }
 
+TEST_F(DShowCSCFilter, ASampleThatDoesNotHoldTheWholePictureIsSkipped) {
+    // The buffers are a little longer than the picture, so that the two limits differ.
+    constexpr LONG kPicture = kWidth * kHeight * 4;
+    constexpr LONG kBuffer = kPicture + 8;
+    const struct {
+        LONG length;
+        bool converted;
+    } cases[] = {
+        {0, false},           {kPicture / 2, false}, {kPicture - 1, false}, {-1, false},
+        {kBuffer + 1, false}, {kPicture, true},      {kBuffer, true},
+    };
+    for (const auto& [length, converted] : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        CFilterLine line(CLSID_DShowCSCFilter);
+        line.camera.length = [length](uint32_t number, LONG size) { return number == 1 ? length : size; };
+        line.start({withSampleSize(rgb32(), kBuffer)}, rgb24());
+        EXPECT_TRUE(line.camera.capture(3));
+        std::vector<uint32_t> numbers;
+        for (const sFrame& frame : line.collector->frames.take()) {
+            const auto number = static_cast<uint32_t>(frame.start.value_or(0) / kFrameDuration);
+            numbers.push_back(number);
+            EXPECT_EQ(frame.bytes, asRgb24(number, 4, false)) << "frame " << number;
+            // The frame after a gap says so.
+            EXPECT_EQ(frame.discontinuity, number == 0 || (number == 2 && !converted)) << "frame " << number;
+        }
+        const std::vector<uint32_t> expected =
+            converted ? std::vector<uint32_t>{0, 1, 2} : std::vector<uint32_t>{0, 2};
+        EXPECT_EQ(numbers, expected);
+    }
+}
+
 TEST_F(DShowCSCFilter, AFrameThatCannotBeConvertedEndsTheStreamUndelivered) {
     const struct {
         CMediaType in;
