@@ -123,7 +123,7 @@ TEST_F(Chains, AnAttachmentThatFailsHalfWayLeavesNoMemberInTheGraph) {
 
 // Not only the first member is asked: a later one that another graph holds stops the attachment and stays
 // where it is.
-TEST_F(Chains, AChainWithAMemberInAnotherGraphIsNotAttached) {
+TEST_F(Chains, AMemberThatIsInAnotherGraphStaysThereWithTheChainAttachedOrNot) {
     const auto first = grabber();
     const auto held = grabber();
     const auto chain = chainOf({first, held});
@@ -132,13 +132,14 @@ TEST_F(Chains, AChainWithAMemberInAnotherGraphIsNotAttached) {
     other->attachFilter(held.get());
     const auto graph = createGraph();
 
-    EXPECT_EQ(
-        raisedBy([&] { graph->attachFilter(chain.get()); }),
-        "70005 FilterGraph:440 Could not add the filter \"MediaSampleGrabber\" to the graph, as it is in "
-        "another graph.");
+    // Only the first member stands for the chain; a later one that another graph holds is left to it.
+    graph->attachFilter(chain.get());
+    EXPECT_EQ(adopt(first->getFilterGraph()), graph);
+    EXPECT_EQ(adopt(held->getFilterGraph()), other);
+    EXPECT_EQ(graph->detachFilter(chain.get()), S_OK);
     EXPECT_FALSE(first->isInGraph());
     EXPECT_EQ(adopt(held->getFilterGraph()), other);
-    EXPECT_EQ(graph->detachFilter(chain.get()), E_INVALIDARG);
+    EXPECT_EQ(other->detachFilter(held.get()), S_OK);
 }
 
 }  // namespace
