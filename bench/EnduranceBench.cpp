@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "bench/Bench.h"
 #include "bench/LibraryCalls.h"
@@ -72,6 +74,26 @@ int64_t handlesLostByThePlatformPerCapture() {
     return countHandles() - before;
 }
 
+// MinGW's thread library, as linked into this program, guards its table of threads with one lock for the
+// whole process, and gives that lock an event the first time two threads meet at it; the event lasts as long
+// as the process. The rig's camera threads meet there only by chance, once in some dozens of rounds, so ten
+// rounds of warm-up seldom reach it and the measured rounds then count its event as a handle lost. Threads
+// started and joined from four threads at once meet there within a few hundred starts. Morvane.dll holds a
+// copy of its own, which this leaves alone.
+void meetAtTheThreadTable() {
+    std::vector<std::thread> starters;
+    for (int starter = 0; starter < 4; ++starter) {
+        starters.emplace_back([] {
+            for (int start = 0; start < 200; ++start) {
+                std::thread([] {}).join();
+            }
+        });
+    }
+    for (auto& starter : starters) {
+        starter.join();
+    }
+}
+
 }  // namespace
 
 void endurance() {
@@ -95,6 +117,7 @@ void endurance() {
         throw std::runtime_error("the task allocator can't be watched");
     }
     libraryCalls();
+    meetAtTheThreadTable();
     runRounds(kWarmUpRounds);
     const int64_t platformLoss = handlesLostByThePlatformPerCapture();
     const int64_t objects = CBaseObject::ObjectsActive();
