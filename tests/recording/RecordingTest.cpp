@@ -500,4 +500,43 @@ TEST_F(Recording, AWriterChainThatTheGraphRefusesLeavesNothingInIt) {
     EXPECT_EQ(framesIn(file()), (tNumbers{0, 1}));
 }
 
+// A sink that added a codec or a front filter in an earlier connection leaves it to the sink that records
+// through it now: leaving the graph, the first sink breaks none of that sink's connections.
+TEST_F(Recording, ASinkThatLeavesTheGraphLeavesWhatAnotherSinkRecordsThroughSince) {
+    CCodec listed;
+    CCamera other(L"Other Camera");
+    const auto codec = openListed(CATEGORY_DShowCodec, L"Rig Codec");
+    innerInterface<ICodecSettings>(codec)->setMask(0x33);
+    const auto front = create(CATEGORY_InProcessObject, CLSID_MediaSampleGrabber);
+    const struct {
+        const char* shared;
+        std::function<void(const tFilter& sink)> share;
+        BYTE mask;
+    } cases[] = {
+        {"codec", [&](const tFilter& sink) { settingsOf(sink)->setCodec(codec.get()); }, 0x33},
+        {"front filter", [&](const tFilter& sink) { controlOf(sink)->setFrontFilter(front.get()); }, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.shared);
+        const auto sink = createAviSink(file());
+        const auto second = createAviSink(scratch / "second.avi");
+        row.share(sink);
+        row.share(second);
+        const auto graph = createGraph();
+        ASSERT_TRUE(buildLine(*graph, {openCamera(), sink}));
+        inputOf(sink)->disconnect();
+        const auto device = openCamera(L"Other Camera");
+        ASSERT_TRUE(buildLine(*graph, {device, second}));
+        const auto line = classesBehind(device);
+
+        EXPECT_EQ(graph->detachFilter(sink.get()), S_OK);
+        EXPECT_EQ(classesBehind(device), line);
+        graph->start();
+        EXPECT_TRUE(other.capture(2));
+        graph->stop();
+        graph->detachFilter(second.get());
+        EXPECT_EQ(framesIn(scratch / "second.avi", kRgb24, row.mask), (tNumbers{0, 1}));
+    }
+}
+
 }  // namespace

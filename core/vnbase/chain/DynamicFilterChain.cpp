@@ -113,8 +113,14 @@ void CDynamicFilterChain::removeFromGraph() {
     markDisconnected();
     disconnectInternal();
     bool kept = false;
-    for (auto& member : members_) {
+    for (size_t i = 0; i < members_.size(); ++i) {
+        sMember& member = members_[i];
         if (!member.joined) {
+            continue;
+        }
+        // Another chain that connected through the member since it was added records through it now.
+        if (carriesOthersConnection(i)) {
+            member.joined = false;
             continue;
         }
         member.filter->removeFromGraph();
@@ -196,10 +202,19 @@ void CDynamicFilterChain::connectInternal() {
 
 void CDynamicFilterChain::disconnectInternal() {
     for (auto& member : std::views::reverse(members_)) {
-        // The chain's own input is the first member's: whoever connects a first member that the chain added
-        // connects the chain.
-        disconnectInput(member, member.linked || (&member == &members_.front() && member.joined));
+        disconnectInput(member, member.linked);
     }
+}
+
+bool CDynamicFilterChain::carriesOthersConnection(size_t index) const {
+    IDShowFilter& filter = *members_[index].filter;
+    const auto input = inputOf(filter);
+    if (input && input->isConnected() && !members_[index].linked) {
+        return true;
+    }
+    const auto output = filter.getOutputPinCount() > 0 ? adopt(filter.getOutputPin_(0)) : nullptr;
+    const bool linkedOnward = index + 1 < members_.size() && members_[index + 1].linked;
+    return output && output->isConnected() && !linkedOnward;
 }
 
 void CDynamicFilterChain::disconnectInput(sMember& member, bool ownsConnection) {

@@ -9,7 +9,8 @@ namespace vnbase {
 
 // A chain whose members are a list that can be changed while the chain is in no graph. A member may be shared
 // with other chains: the chain takes out of the graph only the members that it put in, and breaks only the
-// connections that it made. A member that it finds in a graph already keeps its graph and its connections.
+// connections that it made. A member that it finds in a graph already keeps its graph and its connections,
+// and so does one that it added but that another chain has connected through since.
 class CDynamicFilterChain : public CImplements<CFilterChain, IDynamicChain> {
 public:
     explicit CDynamicFilterChain(bool addFirstOnly) : addFirstOnly_(addFirstOnly) {}
@@ -31,8 +32,8 @@ protected:
     virtual void buildChain(IDShowFilterGraph* /*graph*/) {}
 
     void connectInternal() override;
-    // Also breaks the connection of the chain's own input, when the chain made it or added its first member.
-    // Never raises.
+    // Also breaks the connection of the chain's own input, when it was made to connect the chain. Never
+    // raises.
     void disconnectInternal() override;
     tComPtr<IDShowFilter> firstMember() override;
     tComPtr<IDShowFilter> lastMember() override;
@@ -61,6 +62,8 @@ private:
     static bool join(sMember& member, IDShowFilterGraph* graph);
     bool connectAllMembers();
     static void disconnectInput(sMember& member, bool ownsConnection);
+    // Whether a pin of the member is connected other than by this chain.
+    bool carriesOthersConnection(size_t index) const;
 
     std::vector<sMember> members_;
     bool added_ = false;
