@@ -411,6 +411,39 @@ TEST_F(Capture, AFilterThatAnotherGraphHoldsIsRefusedUntilItHasLeftThatGraph) {
     expectFrames(*first, *handler);
 }
 
+// A sink that makes its list at attachment shows its first member, the front filter, only then. One that
+// another graph holds makes the sink a filter of that graph, and it is refused as such.
+TEST_F(Capture, ASinkWhoseFrontFilterAnotherGraphHoldsIsRefused) {
+    const GUID sinks[] = {CATEGORY_FileWriterSinkType, CATEGORY_VideoRendererSinkType};
+    for (const GUID& category : sinks) {
+        SCOPED_TRACE(testing::PrintToString(category));
+        const auto front = create(CATEGORY_InProcessObject, CLSID_MediaSampleGrabber);
+        const auto sink =
+            create(category, category == CATEGORY_FileWriterSinkType ? CLSID_AviSinkType : GUID_NULL);
+        ASSERT_TRUE(queryInterface<IBaseSinkFilterType>(sink)->setFrontFilter(front.get()));
+        const auto first = createGraph();
+        first->attachFilter(front.get());
+        const auto second = createGraph();
+
+        EXPECT_EQ(
+            raisedBy([&] { second->attachFilter(sink.get()); }),
+            "70005 FilterGraph:440 Could not add the filter \"MediaSampleGrabber\" to the graph, as it is "
+            "in another graph.");
+        tFilter attached;
+        EXPECT_EQ(second->getAttachedFilter(0, attached.put()), S_FALSE);
+        EXPECT_EQ(countFilters(*second), 0U);
+        EXPECT_EQ(countFilters(*first), 1U);
+        EXPECT_EQ(adopt(front->getFilterGraph()), first);
+        EXPECT_FALSE(sink->isInGraph());
+
+        EXPECT_EQ(first->detachFilter(front.get()), S_OK);
+        EXPECT_EQ(second->attachFilter(sink.get()), S_OK);
+        EXPECT_EQ(adopt(front->getFilterGraph()), second);
+        EXPECT_EQ(second->detachFilter(sink.get()), S_OK);
+        EXPECT_EQ(countFilters(*second), 0U);
+    }
+}
+
 TEST_F(Capture, ADeviceAndASinkThatOutliveTheirRunningGraphCanJoinAnother) {
     camera.pace = CCamera::ePace::RealTime;
     const auto collector = makeObject<CFrameCollector>();

@@ -265,6 +265,17 @@ HRESULT CFilterGraph::attachFilter(IDShowFilter* filter) {
         const CTemporarily noRemoval(removalRefused_, static_cast<HRESULT*>(nullptr));
         filter->addToGraph(this);
     }
+    // A sink that makes its list as it is attached shows its first member only now, and leaves one that
+    // another graph holds where it is.
+    try {
+        if (const auto first = innerInterface<IBaseFilter>(filter)) {
+            refuseIfElsewhere(*first, *builder_);
+        }
+    } catch (...) {
+        const CTemporarily noRemoval(removalRefused_, static_cast<HRESULT*>(nullptr));
+        filter->removeFromGraph();
+        throw;
+    }
     attached_.emplace_back(filter);
     return S_OK;
 }
