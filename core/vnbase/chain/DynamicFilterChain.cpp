@@ -22,6 +22,10 @@ tComPtr<IDShowPin> inputOf(IDShowFilter& filter) {
     return filter.getInputPinCount() > 0 ? adopt(filter.getInputPin_(0)) : nullptr;
 }
 
+tComPtr<IDShowPin> outputOf(IDShowFilter& filter) {
+    return filter.getOutputPinCount() > 0 ? adopt(filter.getOutputPin_(0)) : nullptr;
+}
+
 }  // namespace
 
 HRESULT CDynamicFilterChain::checkDetached() {
@@ -212,7 +216,7 @@ bool CDynamicFilterChain::carriesOthersConnection(size_t index) const {
     if (input && input->isConnected() && !members_[index].linked) {
         return true;
     }
-    const auto output = filter.getOutputPinCount() > 0 ? adopt(filter.getOutputPin_(0)) : nullptr;
+    const auto output = outputOf(filter);
     const bool linkedOnward = index + 1 < members_.size() && members_[index + 1].linked;
     return output && output->isConnected() && !linkedOnward;
 }
