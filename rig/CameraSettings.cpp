@@ -35,7 +35,7 @@ public:
             }
             property.value = value;
             property.flags = flags;
-            return S_OK;
+            return property.setResult;
         });
     }
 

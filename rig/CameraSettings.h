@@ -23,6 +23,7 @@ public:
         LONG value = defaultValue;
         LONG flags = kManual;
         HRESULT getResult = S_OK;  // E_PROP_ID_UNSUPPORTED for a property that the camera lacks
+        HRESULT setResult = S_OK;  // what Set answers for a value that it takes: S_OK or another success code
 
         bool operator==(const sProperty&) const = default;
     };

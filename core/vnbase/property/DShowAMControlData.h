@@ -19,7 +19,9 @@ public:
     // A failure leaves the range as it was.
     virtual HRESULT refreshRange() = 0;
     virtual HRESULT readValue() = 0;
-    // Also puts the property into manual mode.
+    // Also puts the property into manual mode. Each of the two keeps the new value, or the new flags, only
+    // when the device takes it (any success code): a refused value would otherwise go back to the device with
+    // the next change of mode.
     virtual HRESULT writeValue(T newValue) = 0;
     virtual HRESULT writeFlags(long newFlags) = 0;
 
@@ -34,7 +36,7 @@ public:
     T step{};
     T defaultValue{};
     long capabilities = 0;
-    // As last read or written.
+    // As last read from the device, or written and taken by it.
     T value{};
     long flags = 0;
 
@@ -75,13 +77,19 @@ public:
     HRESULT readValue() override { return control_->Get(property_, &value, &flags); }
 
     HRESULT writeValue(long newValue) override {
-        value = newValue;
-        return control_->Set(property_, value, kControlManual);
+        const HRESULT hr = control_->Set(property_, newValue, kControlManual);
+        if (SUCCEEDED(hr)) {
+            value = newValue;
+        }
+        return hr;
     }
 
     HRESULT writeFlags(long newFlags) override {
-        flags = newFlags;
-        return control_->Set(property_, value, flags);
+        const HRESULT hr = control_->Set(property_, value, newFlags);
+        if (SUCCEEDED(hr)) {
+            flags = newFlags;
+        }
+        return hr;
     }
 
 private:

@@ -185,6 +185,50 @@ TEST_F(CameraItems, ResultsOfTheDeviceComeBackUnchanged) {
     EXPECT_EQ(automatic->put_Switch(VARIANT_TRUE), kDeviceError);
 }
 
+// What the device refuses is neither kept nor handed on, in either interface; any success code counts as
+// taken.
+TEST_F(CameraItems, ARefusedValueIsNeitherKeptNorHandedOnLater) {
+    sFullCamera rig;
+    const tItems items = rig.open();
+    const struct {
+        GUID item;
+        sProperty& property;  // manual, with a range that ends below 999
+    } cases[] = {
+        {kItemGain, rig.settings.procAmp[VideoProcAmp_Gain]},
+        {kItemFocus, rig.settings.cameraControl[CameraControl_Focus]},
+    };
+    for (const auto& [item, property] : cases) {
+        SCOPED_TRACE(win32_utils::wstringToUtf8(ask(findItem(items, item), &IVCDPropertyItem::get_Name)));
+        const LONG start = property.value;
+        const auto value = find(items, item);
+        const auto automatic = find<IVCDSwitchProperty>(items, item, L"Auto");
+        const auto expectDevice = [&](LONG flags) {
+            EXPECT_EQ(std::pair(property.value, property.flags), std::pair(start, flags));
+        };
+
+        // Nothing in between reads the device again.
+        EXPECT_EQ(value->put_Value(999), E_INVALIDARG);
+        EXPECT_EQ(automatic->put_Switch(VARIANT_FALSE), S_OK);
+        expectDevice(kManual);
+        EXPECT_EQ(automatic->put_Switch(VARIANT_TRUE), S_OK);
+        expectDevice(kAuto);
+        EXPECT_EQ(automatic->put_Switch(VARIANT_FALSE), S_OK);
+        expectDevice(kManual);
+        EXPECT_EQ(ask(value, &IVCDRangeProperty::get_Value), start);
+
+        // While the device can't be read, the value answered is the last one that it took.
+        property.setResult = S_FALSE;
+        EXPECT_EQ(value->put_Value(start + 5), S_FALSE);
+        property.setResult = S_OK;
+        EXPECT_EQ(value->put_Value(999), E_INVALIDARG);
+        property.getResult = kDeviceError;
+        long number = 0;
+        EXPECT_EQ(value->get_Value(&number), kDeviceError);
+        EXPECT_EQ(number, start + 5);
+        property.getResult = S_OK;
+    }
+}
+
 TEST_F(CameraItems, TriggerIsASwitchAndARangeAndAvailableOnlyWhileStopped) {
     sFullCamera rig;
     const rig::tFilter device = rig::openCamera();

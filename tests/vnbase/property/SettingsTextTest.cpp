@@ -159,6 +159,18 @@ TEST_F(SettingsText, ItemTakesOnlyItsOwnBlockAndThenRefreshes) {
     EXPECT_EQ(ask(find(items, kItemHue), &IVCDRangeProperty::get_RangeMax), 8);
 }
 
+TEST_F(SettingsText, AValueThatTheDeviceRefusesLeavesTheModeLineToTakeEffect) {
+    sFullCamera rig;
+    auto& gain = rig.settings.procAmp[VideoProcAmp_Gain];
+    gain.flags = kAuto;
+    const tItems items = rig.open();
+    const std::wstring manual = concat(L"<element guid='", kElementAuto, L"'><itf value='0' guid='",
+                                       IID_IVCDSwitchProperty, L"'/></element>");
+
+    EXPECT_EQ(load(items, document(itemBlock(kItemGain, valueBlock(L"999") + manual))), S_OK);
+    EXPECT_EQ(std::pair(gain.value, gain.flags), std::pair(16L, rig::CCameraSettings::kManual));
+}
+
 TEST_F(SettingsText, ValuesAreDecimalNumbersOf32Bits) {
     const std::pair<const wchar_t*, std::optional<LONG>> cases[] = {
         {L"1", 1},
