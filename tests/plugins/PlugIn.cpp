@@ -7,6 +7,7 @@
 
 #include "PlugInIds.h"
 #include "vnbase/api/IVCDProperty.h"
+#include "vnbase/api/VCDPropertyIds.h"
 #include "vnbase/error/Errors.h"
 #include "vnbase/factory/DShowFactoryImpl.h"
 #include "vnbase/factory/FactoryQuery.h"
@@ -14,6 +15,9 @@
 #include "vnbase/log/Log.h"
 #include "vnbase/module/DShowModuleRep_leaf.h"
 #include "vnbase/module/ModuleObject.h"
+#include "vnbase/property/VCDControlSwitchItfBase.h"
+#include "vnbase/property/VCDPropertyElementImpl.h"
+#include "vnbase/property/VCDPropertyItemImpl.h"
 
 using namespace vnbase;
 
@@ -77,9 +81,52 @@ class CFactory final : public CDShowFactoryImpl {
     std::optional<CWorker> worker_ = kKind == eKind::Joins ? std::make_optional<CWorker>() : std::nullopt;
 };
 
-bool createNoItems(const GUID&, IDShowFilter*, Morvane::IVCDPropertyItems*) {
+// A vendor's setting whose value is any text; as a switch it is on while the text is not empty.
+class CTextSetting final : public CVCDControlSwitchItfBase {
+public:
+    CTextSetting(Morvane::IVCDPropertyElement* parent, std::wstring text)
+        : CVCDControlSwitchItfBase(parent), text_(std::move(text)) {}
+
+    HRESULT valueToString(wchar_t** text) override {
+        return text ? storeResult(text, win32_utils::wstringToCoTaskMem(text_)) : E_POINTER;
+    }
+    HRESULT valueFromString(const wchar_t* text) override {
+        return text ? guarded([&] { return storeResult(&text_, text); }) : E_POINTER;
+    }
+
+private:
+    HRESULT setSwitch(bool) override { return E_NOTIMPL; }
+    HRESULT getSwitch(bool& on) override {
+        on = !text_.empty();
+        return S_OK;
+    }
+
+    std::wstring text_;
+};
+
+// Its item, its one element and the element's text all start as the name that the test asks for.
+class CTextItem final : public CVCDPropertyItemImpl {
+public:
+    explicit CTextItem(const std::wstring& name) : CVCDPropertyItemImpl(kPlugInItem, name), name_(name) {}
+
+private:
+    bool createElements(CVCDPropertyElements* elements) override {
+        const auto element = makeObject<CVCDPropertyElementImpl>(this, name_, kElementValue);
+        element->addInterface(new CTextSetting(nullptr, name_));
+        elements->Add(element.get());
+        return true;
+    }
+
+    const std::wstring name_;
+};
+
+bool createTextItem(const GUID&, IDShowFilter*, Morvane::IVCDPropertyItems* items) {
     note(L"MORVANE_PLUGIN_CREATOR", L"called");
-    return false;
+    wchar_t name[256] = {};
+    const DWORD length = GetEnvironmentVariableW(L"MORVANE_PLUGIN_ITEM_NAME", name, std::size(name));
+    items->Add(
+        makeObject<CTextItem>(length > 0 && length < std::size(name) ? name : L"Plug-in setting").get());
+    return true;
 }
 
 class CNode final : public CDShowModuleRep_leaf {
@@ -97,7 +144,7 @@ public:
             return;
         }
         if (auto* map = static_cast<IVCDCategoryIDMap*>(findInterface(iidOf<IVCDCategoryIDMap>(), nullptr))) {
-            map->registerItem(kPlugInItem, L"Plug-in", kPlugInItem, createNoItems, 9);
+            map->registerItem(kPlugInItem, L"Plug-in", kPlugInItem, createTextItem, 9);
         }
     }
 };

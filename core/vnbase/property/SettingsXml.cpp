@@ -117,10 +117,10 @@ std::wstring printCompact(const TiXmlElement& element) {
     return utf8ToWString(text << element);
 }
 
-std::wstring escapeQuotes(std::wstring_view text) {
+std::wstring escapeAttribute(std::wstring_view text) {
     std::wstring escaped;
     for (const wchar_t& c : text) {
-        escaped += c == L'"' ? L"&quot;" : std::wstring_view(&c, 1);
+        escaped += c == L'"' ? L"&quot;" : c == L'&' ? L"&amp;" : std::wstring_view(&c, 1);
     }
     return escaped;
 }

@@ -32,8 +32,9 @@ std::vector<std::pair<GUID, const TiXmlElement*>> childrenWithGuid(const TiXmlEl
 
 std::wstring printCompact(const TiXmlElement& element);
 
-// Escapes the double quote and nothing else: readers of stored texts rely on all other characters being
-// written as they are.
-std::wstring escapeQuotes(std::wstring_view text);
+// For a name or value between double quotes. Escapes the double quote, which would end it, and the ampersand,
+// which a reader would take for the start of a reference, and nothing else: readers of stored texts rely on
+// all other characters being written as they are.
+std::wstring escapeAttribute(std::wstring_view text);
 
 }  // namespace vnbase

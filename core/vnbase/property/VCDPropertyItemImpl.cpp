@@ -67,7 +67,7 @@ HRESULT CVCDPropertyItemImpl::Save(BSTR* text) {
     }
     return guarded([&] {
         sTextStream stream;
-        stream << L"\t<item guid=\"" << id_ << L"\" name=\"" << escapeQuotes(name_) << L"\">\n";
+        stream << L"\t<item guid=\"" << id_ << L"\" name=\"" << escapeAttribute(name_) << L"\">\n";
         const HRESULT hr = saveElements(stream);
         stream << L"\t</item>\n";
         *text = makeBstr(stream.view()).detach();
@@ -92,7 +92,7 @@ HRESULT CVCDPropertyItemImpl::saveElement(IVCDPropertyElement* element, std::wos
         GUID id{};
         element->get_Name(name.put());
         element->get_ElementGUID(&id);
-        stream << L"\t\t<element guid=\"" << id << L"\" name=\"" << escapeQuotes(bstrView(name.get()))
+        stream << L"\t\t<element guid=\"" << id << L"\" name=\"" << escapeAttribute(bstrView(name.get()))
                << L"\">\n"
                << content.view() << L"\t\t</element>\n";
     }
@@ -116,7 +116,7 @@ HRESULT CVCDPropertyItemImpl::saveInterface(IVCDPropertyInterface* property, std
         }
         GUID id{};
         property->get_InterfaceGUID(&id);
-        stream << L"\t\t\t<itf guid=\"" << id << L"\" value=\"" << escapeQuotes(value.get()) << L"\" />\n";
+        stream << L"\t\t\t<itf guid=\"" << id << L"\" value=\"" << escapeAttribute(value.get()) << L"\" />\n";
         return S_OK;
     });
 }

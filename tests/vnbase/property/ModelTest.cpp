@@ -66,13 +66,13 @@ tItems collectionOf(const tComPtr<CTextItem>& item) {
     return items;
 }
 
-TEST_F(PropertyModel, OnlyDoubleQuotesAreEscapedAndTheyLoadBack) {
+TEST_F(PropertyModel, OnlyDoubleQuotesAndAmpersandsAreEscapedAndTheyLoadBack) {
     const auto item = makeObject<CTextItem>(kItemZoom, L"\"A\" & <\u00E9>'");
     const tItems items = collectionOf(item);
     item->value = L"say \"\u20AC\"";
 
     const std::wstring text = ask(items, &IVCDPropertyItems::Save);
-    for (const wchar_t* piece : {L" name=\"&quot;A&quot; & <\u00E9>'\">", L" name=\"6&quot; lens\">",
+    for (const wchar_t* piece : {L" name=\"&quot;A&quot; &amp; <\u00E9>'\">", L" name=\"6&quot; lens\">",
                                  L" value=\"say &quot;\u20AC&quot;\" />"}) {
         EXPECT_NE(text.find(piece), text.npos) << text;
     }

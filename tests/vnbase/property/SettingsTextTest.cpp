@@ -1,6 +1,8 @@
 #include <climits>
 #include <random>
 
+#include "tests/morvane/LibraryCopy.h"
+#include "tests/plugins/PlugInIds.h"
 #include "tests/vnbase/property/PropertyTest.h"
 #include "vnbase/property/SettingsXml.h"
 
@@ -11,6 +13,7 @@ using win32_utils::concat;
 namespace {
 
 using SettingsText = CLibraryTest;
+using PlugInSettings = CIsolatedTest;
 
 constexpr LONG kAuto = rig::CCameraSettings::kAuto;
 
@@ -169,6 +172,75 @@ TEST_F(SettingsText, AValueThatTheDeviceRefusesLeavesTheModeLineToTakeEffect) {
 
     EXPECT_EQ(load(items, document(itemBlock(kItemGain, valueBlock(L"999") + manual))), S_OK);
     EXPECT_EQ(std::pair(gain.value, gain.flags), std::pair(16L, rig::CCameraSettings::kManual));
+}
+
+// A plug-in's item whose name, element name and value are one text, of any characters: the name is written so
+// that a reader gets it back, and the value comes back through the collection's load, which prints the item's
+// block again for the item's own load, as well as through the item's load.
+TEST_F(PlugInSettings, TextsComeBackAsTheyWereSaved) {
+    const struct {
+        const wchar_t* text;
+        const wchar_t* written;
+    } cases[] = {
+        {L"R&D", L"R&amp;D"},
+        {L"a&amp;b", L"a&amp;amp;b"},
+        {L"&lt;tag&gt;", L"&amp;lt;tag&amp;gt;"},
+        {L"&quot;", L"&amp;quot;"},
+        {L"&#65;&#x42;", L"&amp;#65;&amp;#x42;"},
+        {L"&apos;", L"&amp;apos;"},
+        {L"& &#; &#x", L"&amp; &amp;#; &amp;#x"},
+        {L"<a> \"b\" 'c' \u20AC", L"<a> &quot;b&quot; 'c' \u20AC"},
+    };
+    installPlugIn("Settings", scratch / "Settings.vda");
+    const rig::CCamera camera;
+    const sLibraryCopy library(scratch);
+    library.init();
+    {
+        struct sFirst final : CDelegating<CUnknown, IDShowFactoryEnumCB> {
+            bool onObject(IDShowFactoryImpl*, IDShowFactoryObjectInfo* info) override {
+                found = info;
+                return false;
+            }
+            tComPtr<IDShowFactoryObjectInfo> found;
+        } first;
+        library.factory().enumObjects(CLSID_VideoInputDeviceCategory, GUID_NULL, &first);
+        ASSERT_TRUE(first.found);
+        const auto device = queryInterface<IVideoCaptureDevice>(adopt(first.found->create(nullptr)));
+        ASSERT_TRUE(device);
+
+        for (const auto& [text, written] : cases) {
+            SCOPED_TRACE(win32_utils::wstringToUtf8(text));
+            SetEnvironmentVariableW(L"MORVANE_PLUGIN_ITEM_NAME", text);
+            const tItems items = adopt(device->getVCDPropertyItems());
+            const auto item = findItem(items, kPlugInItem);
+            const auto setting = find<IVCDPropertySerializer>(items, kPlugInItem, concat(kElementValue));
+            ASSERT_TRUE(item && setting);
+            const auto value = [&] {
+                tTaskMem<wchar_t> current;
+                EXPECT_EQ(setting->valueToString(current.put()), S_OK);
+                return std::wstring(current.get());
+            };
+
+            const std::wstring saved = ask(items, &IVCDPropertyItems::Save);
+            EXPECT_EQ(saved,
+                      concat(L"<vcdpropertyitems>\n\t<item guid=\"", kPlugInItem, L"\" name=\"", written,
+                             L"\">\n\t\t<element guid=\"", kElementValue, L"\" name=\"", written,
+                             L"\">\n\t\t\t<itf guid=\"", IID_IVCDSwitchProperty, L"\" value=\"", written,
+                             L"\" />\n\t\t</element>\n\t</item>\n</vcdpropertyitems>\n"));
+            EXPECT_EQ(setting->valueFromString(L"changed"), S_OK);
+            EXPECT_EQ(load(items, saved), S_OK);
+            EXPECT_EQ(value(), text) << "through the collection";
+
+            const std::wstring block = ask(item, &IVCDPropertyItem::Save);
+            EXPECT_EQ(setting->valueFromString(L"changed"), S_OK);
+            EXPECT_EQ(load(item, block), S_OK);
+            EXPECT_EQ(value(), text) << "through the item";
+        }
+        SetEnvironmentVariableW(L"MORVANE_PLUGIN_ITEM_NAME", nullptr);
+    }
+    library.shutDown();
+    EXPECT_EQ(library.root(), nullptr);
+    rig::CListedFilter::purge();
 }
 
 TEST_F(SettingsText, ValuesAreDecimalNumbersOf32Bits) {
