@@ -112,7 +112,7 @@ HRESULT CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
         return E_POINTER;
     }
     const std::scoped_lock lock(dataLock_);
-    info->achName[name_.copy(info->achName, MAX_FILTER_NAME - 1)] = L'\0';
+    win32_utils::copyTerminated(name_, info->achName);
     info->pGraph = tComPtr(GetFilterGraph()).detach();
     return S_OK;
 }

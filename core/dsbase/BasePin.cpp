@@ -105,7 +105,7 @@ HRESULT CBasePin::QueryPinInfo(PIN_INFO* info) {
     }
     info->pFilter = tComPtr<IBaseFilter>(&filter_).detach();
     info->dir = direction_;
-    info->achName[name_.copy(info->achName, MAX_PIN_NAME - 1)] = L'\0';
+    win32_utils::copyTerminated(name_, info->achName);
     return S_OK;
 }
 

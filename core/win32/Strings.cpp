@@ -38,6 +38,17 @@ wchar_t* wstringToCoTaskMem(std::wstring_view text) noexcept {
     return copy.detach();
 }
 
+void copyTerminated(std::wstring_view text, std::span<wchar_t> buffer) noexcept {
+    if (buffer.empty()) {
+        return;
+    }
+    size_t length = std::min(text.size(), buffer.size() - 1);
+    if (length < text.size() && length > 0 && IS_HIGH_SURROGATE(text[length - 1])) {
+        --length;
+    }
+    buffer[text.copy(buffer.data(), length)] = L'\0';
+}
+
 std::wstring adoptString(wchar_t* text) {
     const tTaskMem<wchar_t> owner(text);
     return toText(text);

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::wstring guidToString(const GUID& guid);
 
 // A terminated copy that the receiver frees with CoTaskMemFree. Null for an empty text, and without memory.
 [[nodiscard]] wchar_t* wstringToCoTaskMem(std::wstring_view text) noexcept;
+
+// Copies as much of `text` as `buffer` holds before a terminator, which follows it. A character of two units
+// is copied whole or not at all.
+void copyTerminated(std::wstring_view text, std::span<wchar_t> buffer) noexcept;
 
 // Takes over a task-allocator string that a call returned. Null gives the empty string.
 std::wstring adoptString(wchar_t* text);

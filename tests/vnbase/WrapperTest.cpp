@@ -106,6 +106,44 @@ TEST_F(Wrappers, AFilterIsNamedByItsDeviceItsClassOrItsKeyAndKeepsWhatTheGraphMa
     EXPECT_TRUE(nameInGraph(create(CATEGORY_DShowFilterByCLSID, unlisted)).starts_with(L"CLSID\\{6D5A"));
 }
 
+// A name holds at most 127 units, and the cut never parts the two halves of a character.
+TEST_F(Wrappers, TheLibrarysOwnFiltersCutTheirNamesBetweenWholeCharacters) {
+    const std::wstring pair = L"\xD83D\xDE00";
+    const auto name = [&](size_t before, const std::wstring& middle, size_t after = 0) {
+        return std::wstring(before, L'a') + middle + std::wstring(after, L'b');
+    };
+    const struct {
+        std::wstring name;
+        size_t length;
+        wchar_t last;
+    } cases[] = {
+        {name(125, pair), 127, L'\xDE00'},  // fits exactly
+        {name(126, pair), 126, L'a'},       // the pair at 126-127 would be parted
+        {name(126, pair, 20), 126, L'a'},
+        {name(125, pair, 20), 127, L'\xDE00'},   // the pair at 125-126 is whole
+        {name(126, L"\xD83D"), 127, L'\xD83D'},  // fits, however broken it is
+        {name(200, L""), 127, L'a'},
+        {name(1, pair), 3, L'\xDE00'},
+    };
+    for (const auto& [full, length, last] : cases) {
+        SCOPED_TRACE(full.size());
+        const auto graph = createGraph();
+        const auto filter = create(CATEGORY_InProcessObject, CLSID_FixFormat);
+        ASSERT_EQ(graph->addFilter(innerInterface<IBaseFilter>(filter).get(), full.c_str()), S_OK);
+        const std::wstring inGraph = adoptString(filter->getGraphName());
+        EXPECT_EQ(inGraph, full.substr(0, length));
+        EXPECT_EQ(inGraph.back(), last);
+
+        takeLog();
+        graph->dumpToLog();
+        const std::string dump = takeLog();
+        EXPECT_TRUE(contains(dump, "<Filter id=\"" + win32_utils::wstringToUtf8(inGraph) + "\""));
+        if (!IS_HIGH_SURROGATE(last)) {
+            EXPECT_FALSE(contains(dump, "\xEF\xBF\xBD")) << "a replacement character";
+        }
+    }
+}
+
 TEST_F(Wrappers, AWrapperOffersOnlyThePersistenceOfItsFilterAndCanBeAggregated) {
     const auto outer = makeObject<CIdleGrabberClient>();
     const auto inner = adopt(hvn_morvane::getMorvaneFactory().getObjectItf(
