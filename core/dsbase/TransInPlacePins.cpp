@@ -43,8 +43,9 @@ void CTransInPlaceInputPin::SetMediaType(const CMediaType& type) {
     }
 }
 
-HRESULT CTransInPlaceInputPin::CompleteConnect(IPin*) {
-    return matchType(owner_, owner_.output(), *CurrentMediaType());
+HRESULT CTransInPlaceInputPin::CompleteConnect(IPin* peer) {
+    const HRESULT hr = matchType(owner_, owner_.output(), *CurrentMediaType());
+    return FAILED(hr) ? hr : CTransformInputPin::CompleteConnect(peer);
 }
 
 HRESULT CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** types) {

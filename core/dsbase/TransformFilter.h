@@ -27,6 +27,10 @@ public:
     // The type of the pin of that direction was set, by a connection or by a sample.
     virtual void onMediaTypeSet(PIN_DIRECTION) {}
 
+    // The input has been connected anew and keeps this connection. Called while stopped, under the state
+    // lock.
+    virtual void onInputConnected() {}
+
     // A new downstream neighbour knows nothing of the changes that its predecessor missed.
     void forgetTypeChange();
 

@@ -27,6 +27,14 @@ void CTransformInputPin::SetMediaType(const CMediaType& type) {
     owner_.onMediaTypeSet(PINDIR_INPUT);
 }
 
+HRESULT CTransformInputPin::CompleteConnect(IPin* peer) {
+    const HRESULT hr = CBaseInputPin::CompleteConnect(peer);
+    if (SUCCEEDED(hr)) {
+        owner_.onInputConnected();
+    }
+    return hr;
+}
+
 void CTransformInputPin::abortStream(HRESULT reason) {
     CBaseInputPin::abortStream(reason);
     owner_.output().DeliverEndOfStream();

@@ -20,6 +20,7 @@ public:
     HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
 protected:
+    HRESULT CompleteConnect(IPin* peer) override;
     HRESULT processSample(IMediaSample* sample) override;
 
     CTransformFilter& owner_;

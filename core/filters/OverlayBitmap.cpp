@@ -1,7 +1,6 @@
 #include "filters/OverlayBitmap.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "filters/ConversionTable.h"
 #include "filters/FilterSupport.h"
@@ -68,10 +67,14 @@ HRESULT COverlayBitmap::Lock(BOOL lock) {
 HRESULT COverlayBitmap::SetOverlayBuffer(BYTE* pixels) {
     const std::scoped_lock lock(settingsLock_);
     settings_.overlay = pixels;
-    // Before the input is connected the caller can't know the frame size: the first start takes it then.
-    settings_.sizeAwaitsStart = !input().IsConnected();
-    settings_.overlaySize = settings_.sizeAwaitsStart ? 0 : frameSize();
+    // Before the input is connected the caller can't know the frame size: the connection tells it.
+    settings_.overlaySize = input().IsConnected() ? frameSize() : 0;
     return S_OK;
+}
+
+void COverlayBitmap::onInputConnected() {
+    // A caller who connects the input anew knows of the frame size that it agreed.
+    set(&sSettings::overlaySize, frameSize());
 }
 
 HRESULT COverlayBitmap::SetCallback(IOverlayBitmapCB* callback) {
@@ -142,12 +145,6 @@ HRESULT COverlayBitmap::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
 HRESULT COverlayBitmap::StartStreaming() {
     profiler_.Reset();
     refreshOptimisationLevel();
-    {
-        const std::scoped_lock lock(settingsLock_);
-        if (std::exchange(settings_.sizeAwaitsStart, false)) {
-            settings_.overlaySize = frameSize();
-        }
-    }
     if (IOverlayBitmapCB* callback = settings().callback) {
         const auto type = input().CurrentMediaType();
         callback->StartStreaming(type.get());

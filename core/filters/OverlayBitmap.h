@@ -28,6 +28,7 @@ public:
     HRESULT StartStreaming() override;
     HRESULT StopStreaming() override;
     HRESULT Transform(IMediaSample* sample) override;
+    void onInputConnected() override;
     // The picture is drawn as one run of bytes, laid out as the input's frames.
     bool acceptsOtherLayouts() const override { return false; }
 
@@ -38,10 +39,10 @@ private:
         uint32_t formatClass = 0;
         uint8_t enable = 0;
         const BYTE* overlay = nullptr;
-        // The frame size that the caller can last have known of. Frames may outgrow its buffer unannounced,
-        // also across a stop and a start.
+        // The frame size that the caller can last have known of: that of the input's connection when the
+        // buffer was set, or when the input was last connected, or that of the last type change that the
+        // callback was told of. Frames may outgrow its buffer unannounced, also across a stop and a start.
         ULONG overlaySize = 0;
-        bool sizeAwaitsStart = false;
         COLORREF key = 0;
         GUID streamingSubtype = GUID_NULL;
     };

@@ -14,9 +14,17 @@ CFilterLine::CFilterLine(const GUID& clsid)
 
 void CFilterLine::connectInput(std::vector<CMediaType> types) {
     camera.formats = std::move(types);
-    const auto device = openCamera();
+    device = openCamera();
     graph->attachFilter(device.get());
     ASSERT_TRUE(connect(device, filter));
+}
+
+void CFilterLine::reconnect(const CMediaType& type) {
+    outputOf(filter)->disconnect();
+    inputOf(filter)->disconnect();
+    ASSERT_TRUE(outputOf(device)->setMediaType_(type));
+    ASSERT_TRUE(connect(device, filter));
+    connectOutput();
 }
 
 void CFilterLine::connectOutput(const std::optional<CMediaType>& type) {

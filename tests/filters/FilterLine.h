@@ -17,6 +17,9 @@ public:
     // Into a filter of the test's own, with that type.
     void connectOutputTo(IBaseFilter& receiver, const CMediaType& type);
     void start(std::vector<CMediaType> inputTypes, const std::optional<CMediaType>& outputType = {});
+    // While stopped: both sides are disconnected, then the same camera is connected again with `type`, and
+    // the output with a new sink.
+    void reconnect(const CMediaType& type);
 
     // The bytes of the next frame as the sink gets them; empty when it gets none.
     std::vector<BYTE> nextFrame();
@@ -29,6 +32,7 @@ public:
     bool accepts(const CMediaType& type) const { return input()->QueryAccept(&type) == S_OK; }
 
     rig::CCamera camera;
+    rig::tFilter device;  // the camera's filter, once the input is connected
     const tComPtr<CFrameCollector> collector = makeObject<CFrameCollector>();
     const tComPtr<CEventCollector> events = makeObject<CEventCollector>();
     const rig::tFilter filter;

@@ -142,6 +142,34 @@ TEST_F(OverlayBitmap, FramesThatGrowUnannouncedAreDrawnOnlyAsFarAsThePictureIsKn
     EXPECT_EQ(line.nextFrame(), inkedFrame(1, 64, 64));
 }
 
+TEST_F(OverlayBitmap, EachNewConnectionOfTheInputTellsHowFarThePictureReaches) {
+    const CMediaType small = videoType(MEDIASUBTYPE_RGB24, 8, 4);
+    const CMediaType large = videoType(MEDIASUBTYPE_RGB24, 64, 48);
+    const CMediaType larger = videoType(MEDIASUBTYPE_RGB32, 64, 48);
+    for (const bool setWhileConnected : {false, true}) {
+        SCOPED_TRACE(setWhileConnected);
+        sOverlayLine line(large.lSampleSize);
+        if (setWhileConnected) {
+            line.overlay->SetOverlayBuffer(nullptr);
+        }
+        line.start({small, large, larger});
+        if (setWhileConnected) {
+            line.overlay->SetOverlayBuffer(line.picture.data());
+        }
+        EXPECT_EQ(line.nextFrame(), inkedFrame(0, 96, 96));
+        line.graph->stop();
+        line.reconnect(large);
+        line.graph->start();
+        EXPECT_EQ(line.nextFrame(), inkedFrame(0, 9216, 9216));
+        // Growth within the stream, and a restart, still keep to the size that the new connection gave.
+        line.camera.changeFormat(larger);
+        EXPECT_EQ(line.nextFrame(), inkedFrame(1, 12288, 9216));
+        line.graph->stop();
+        line.graph->start();
+        EXPECT_EQ(line.nextFrame(), inkedFrame(0, 12288, 9216));
+    }
+}
+
 TEST_F(OverlayBitmap, ACallbackSeesEachFrameUndrawnAndPinsTheSubtypeWhileStreaming) {
     const CMediaType larger = videoType(kGrey, 8, 4);
     const CMediaType other = videoType(MEDIASUBTYPE_RGB24, 2, 2);
