@@ -41,7 +41,10 @@ TEST(Errors, AChainRaisedInTheLibraryOutlivesItsCatchClausesAndRendersOutermostF
               L"Error = outer\nIn file : \"Top\" at line : 30\n\n"
               L"Error = middle\nIn file : \"Gr\u00FCn\" at line : 20\n\n"
               L"Error = \n\n");
+    EXPECT_EQ(formatError(outer.get(), true, false), L"Error = outer\n\nError = middle\n\nError = \n\n");
+    EXPECT_EQ(formatError(outer.get(), false, true), L"Error = outer\nIn file : \"Top\" at line : 30\n\n");
     EXPECT_EQ(formatError(outer.get(), false, false), L"Error = outer\n\n");
+    EXPECT_EQ(formatError(nullptr, true, true), L"");
 }
 
 TEST(Errors, AFileWithoutATypeLibraryIsNamed) {

@@ -34,16 +34,22 @@ HRESULT raiseIfFailed(HRESULT hr, const sErrorSite& site, std::wstring_view lead
 }
 
 std::wstring formatError(const IDShowError* error, bool withInner, bool withLocation) {
-    if (!error) {
-        return {};
-    }
-    std::wstring text = concat(L"Error = ", adoptString(error->getMessage()), L"\n");
-    if (const std::wstring source = adoptString(error->getSourceFile()); withLocation && source.size() > 2) {
-        text += concat(L"In file : \"", source, L"\" at line : ", error->getLine(), L"\n");
-    }
-    text += L"\n";
-    if (withInner) {
-        text += formatError(adopt(error->getInnerError()).get(), withInner, withLocation);
+    // A chain of causes may be longer than the stack is deep, and each block is appended once.
+    std::wstring text;
+    tComPtr<IDShowError> cause;
+    while (error) {
+        text += concat(L"Error = ", adoptString(error->getMessage()), L"\n");
+        if (const std::wstring source = adoptString(error->getSourceFile());
+            withLocation && source.size() > 2) {
+            text += concat(L"In file : \"", source, L"\" at line : ", error->getLine(), L"\n");
+        }
+        text += L"\n";
+        if (!withInner) {
+            break;
+        }
+        // The error rendered last stays held by its outer one.
+        cause = adopt(error->getInnerError());
+        error = cause.get();
     }
     return text;
 }
