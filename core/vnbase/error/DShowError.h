@@ -9,7 +9,7 @@ namespace vnbase {
 
 // Counted apart from the CBaseObjects, so that the tree can tell a module's errors from its other objects: an
 // error that a caller keeps holds its plug-in module's code, while the library's own code is never freed.
-class CDShowError : public IDShowError {
+class CDShowError final : public IDShowError {
 public:
     CDShowError(std::wstring message, uint32_t code, std::wstring sourceFile, uint32_t line,
                 tComPtr<IDShowError> inner);
@@ -34,11 +34,16 @@ public:
     static long countLive() noexcept;
 
 private:
+    // The inner error when it is one of this module's and this is its last reference; null otherwise. The
+    // caller owns what it gets.
+    CDShowError* takeInnerIfLastReference() noexcept;
+
     const std::wstring sourceFile_;
     const uint32_t line_;
     const std::wstring message_;
     const uint32_t code_;
-    const tComPtr<IDShowError> inner_;
+    // Taken out only while this error is being released.
+    tComPtr<IDShowError> inner_;
     ULONG references_ = 1;
 };
 
