@@ -1,5 +1,6 @@
 #include "tests/support/LibraryTest.h"
 #include "vnbase/factory/DShowFactoryObjectInfo.h"
+#include "vnbase/filter/DShowFilter.h"
 #include "win32/MissingDeclarations.h"
 #include "win32/Variant.h"
 
@@ -142,6 +143,13 @@ TEST_F(Wrappers, TheLibrarysOwnFiltersCutTheirNamesBetweenWholeCharacters) {
             EXPECT_FALSE(contains(dump, "\xEF\xBF\xBD")) << "a replacement character";
         }
     }
+}
+
+// As a plug-in that wraps what a factory query gave it might.
+TEST_F(Wrappers, AWrapperOfNoFilterIsRefused) {
+    EXPECT_EQ(raisedBy([] { makeObject<CDShowFilter>(tComPtr<IBaseFilter>(), L"Grabber", L"Mine"); }),
+              "10001 DShowFilter:47 Filter could not be built from a null filter.\npName=\"Grabber\" "
+              "pInstanceName=\"Mine\"\n");
 }
 
 TEST_F(Wrappers, AWrapperOffersOnlyThePersistenceOfItsFilterAndCanBeAggregated) {

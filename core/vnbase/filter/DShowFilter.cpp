@@ -18,6 +18,7 @@ namespace vnbase {
 namespace {
 
 constexpr const char* kSource = "DShowFilter";
+constexpr sErrorSite kNoFilter{0x10001, kSource, 47};
 constexpr sErrorSite kClassNotCreated{0x10001, kSource, 60};
 constexpr sErrorSite kMonikerNotBound{0x10001, kSource, 86};
 constexpr sErrorSite kInfoNotCreated{0x10001, kSource, 97};
@@ -57,9 +58,15 @@ HRESULT forward(IDShowFilter* filter, HRESULT (I::*method)(Arguments...), Argume
 
 }  // namespace
 
-CDShowFilter::CDShowFilter(tComPtr<IBaseFilter> filter, const wchar_t*, const wchar_t* pInstanceName,
+CDShowFilter::CDShowFilter(tComPtr<IBaseFilter> filter, const wchar_t* pName, const wchar_t* pInstanceName,
                            IUnknown* outer)
-    : CDelegating(outer), name_(viewOf(pInstanceName)), filter_(std::move(filter)) {}
+    : CDelegating(outer), name_(viewOf(pInstanceName)), filter_(std::move(filter)) {
+    // A plug-in may hand on what its factory query could not make.
+    if (!filter_) {
+        raiseAt(kNoFilter,
+                L"Filter could not be built from a null filter.\n" + describeNames(pName, pInstanceName));
+    }
+}
 
 CDShowFilter::CDShowFilter(const CLSID& clsid, const wchar_t* pName, const wchar_t* pInstanceName,
                            IUnknown* outer)

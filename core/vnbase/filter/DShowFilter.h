@@ -17,8 +17,8 @@ namespace vnbase {
 class CDShowFilter
     : public CDelegating<CImplements<CUnknown, IDShowFilter>, ISpecifyPropertyPages, IPersistStream> {
 public:
-    // `pName` serves only the error texts, and `pInstanceName` is the name to offer to a graph. The last two
-    // constructors raise when the filter can't be made.
+    // `pName` serves only the error texts, and `pInstanceName` is the name to offer to a graph. The first
+    // constructor raises for a null filter, the last two when the filter can't be made.
     explicit CDShowFilter(tComPtr<IBaseFilter> filter, const wchar_t* pName = nullptr,
                           const wchar_t* pInstanceName = nullptr, IUnknown* outer = nullptr);
     explicit CDShowFilter(const CLSID& clsid, const wchar_t* pName = nullptr,
