@@ -19,7 +19,7 @@ void bind(Function*& function, const tLibrary& module, const char* name) {
 
 }  // namespace
 
-sLibraryCopy::sLibraryCopy(const fs::path& folder) : path(folder / "Morvane.dll") {
+sLibraryCopy::sLibraryCopy(const fs::path& folder, const fs::path& name) : path(folder / name) {
     if (!fs::exists(path)) {
         fs::copy_file(win32_utils::getModuleFolder(nullptr) + L"Morvane.dll", path);
     }

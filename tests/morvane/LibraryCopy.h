@@ -9,8 +9,9 @@
 
 // A copy of Morvane.dll in a folder of its own, loaded at run time: for plug-in files, and for unloading.
 struct sLibraryCopy {
-    // Copies the library into `folder` unless it is there already.
-    explicit sLibraryCopy(const std::filesystem::path& folder);
+    // Copies the library into `folder` under `name` unless it is there already.
+    explicit sLibraryCopy(const std::filesystem::path& folder,
+                          const std::filesystem::path& name = "Morvane.dll");
 
     template <class I>
     tComPtr<I> create(const GUID& category, const GUID& clsid) const {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "tests/morvane/LibraryCopy.h"
 #include "tests/plugins/PlugInIds.h"
@@ -334,6 +336,87 @@ TEST_F(Lifetime, APlugInsItemCreatorsLeaveTheCategoryMapWithIt) {
     library.shutDown();
     EXPECT_EQ(library.root(), nullptr);
     rig::CListedFilter::purge();
+}
+
+// Two programs in one process, each with a copy of the library of its own, and one plug-in file beside both.
+class TwoCopies : public CIsolatedTest {
+protected:
+    // Each copy logs into a file of its own.
+    void start(const sLibraryCopy& library, const std::string& log) {
+        setRegistryValue(kLogKey, L"LibraryLogFileName", scratch / log);
+        library.init();
+    }
+    // What has been logged into that file since the last call, with plain line feeds.
+    std::string takeLog(const std::string& log) {
+        std::string text = readFile(scratch / log);
+        text.erase(0, std::exchange(taken_[log], text.size()));
+        std::erase(text, '\r');
+        return text;
+    }
+
+    static tComPtr<IDShowFilter> makeFilter(const sLibraryCopy& library) {
+        return library.create<IDShowFilter>(CATEGORY_InProcessObject, CLSID_MediaSampleGrabberSink);
+    }
+
+private:
+    std::map<std::string, size_t> taken_;
+};
+
+// The copy that bound last leaves, whether it shuts down first or is only freed: the plug-in still makes its
+// objects for the other one, and logs into that one's log.
+TEST_F(TwoCopies, ThePlugInServesAndLogsForTheCopyThatStays) {
+    const fs::path plugIn = scratch / "Good.vda";
+    installPlugIn("Good", plugIn);
+    for (const bool shutsDown : {true, false}) {
+        SCOPED_TRACE(shutsDown ? "shut down, then freed" : "freed");
+        const std::string log = shutsDown ? "first-shut.txt" : "first-freed.txt";
+        const sLibraryCopy first(scratch);
+        std::optional<sLibraryCopy> second(std::in_place, scratch, "Second.dll");
+        start(first, log);
+        start(*second, "second.txt");
+        if (shutsDown) {
+            second->shutDown();
+            EXPECT_EQ(second->root(), nullptr);
+        }
+        second.reset();
+
+        takeLog(log);
+        auto filter = makeFilter(first);
+        EXPECT_EQ(takeLog(log), "The plug-in makes object 1\n");
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(std::pair(filter->getInputPinCount(), filter->getOutputPinCount()), std::pair(1U, 1U));
+        filter.releaseInterface();
+        first.shutDown();
+        EXPECT_FALSE(first.root() || isLoaded(plugIn));
+    }
+}
+
+TEST_F(TwoCopies, EachShutsDownOnceNothingOfEitherIsAlive) {
+    const fs::path plugIn = scratch / "Good.vda";
+    installPlugIn("Good", plugIn);
+    const sLibraryCopy first(scratch);
+    const sLibraryCopy second(scratch, "Second.dll");
+    start(first, "first.txt");
+    start(second, "second.txt");
+
+    // Made by the plug-in's node under the first copy, from a filter of the second.
+    auto filter = makeFilter(first);
+    first.shutDown();
+    second.shutDown();
+    EXPECT_TRUE(first.root() && second.root());
+    filter.releaseInterface();
+
+    first.init();
+    first.shutDown();
+    EXPECT_EQ(first.root(), nullptr);
+    EXPECT_TRUE(isLoaded(plugIn));
+    // The plug-in's log stays with the copy that is left.
+    second.init();
+    takeLog("second.txt");
+    EXPECT_TRUE(makeFilter(second));
+    EXPECT_EQ(takeLog("second.txt"), "The plug-in makes object 1\n");
+    second.shutDown();
+    EXPECT_FALSE(second.root() || isLoaded(plugIn));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace vnbase {
 
+constinit CDShowModuleRep_leaf* CDShowModuleRep_leaf::lastBound_ = nullptr;
+
 CDShowModuleRep_leaf::~CDShowModuleRep_leaf() {
     if (!detached_) {
         leaveTree();
@@ -33,7 +35,14 @@ bool CDShowModuleRep_leaf::canUnload() {
 }
 
 bool CDShowModuleRep_leaf::holdsOnlyItsOwnObjects() {
-    return std::cmp_equal(CBaseObject::ObjectsActive(), getOwnObjectCount());
+    if (!isBound()) {
+        return std::cmp_equal(CBaseObject::ObjectsActive(), getOwnObjectCount());
+    }
+    uint32_t own = 0;
+    for (CDShowModuleRep_leaf* node = lastBound_; node; node = node->nextBound_) {
+        own += node->getOwnObjectCount();
+    }
+    return std::cmp_equal(CBaseObject::ObjectsActive(), own);
 }
 
 bool CDShowModuleRep_leaf::shutdown(bool force) {
@@ -42,7 +51,14 @@ bool CDShowModuleRep_leaf::shutdown(bool force) {
     }
     const bool leavesParent = parent_ != nullptr;
     leaveTree();
-    if (leavesParent) {
+    if (!leavesParent) {
+        return true;
+    }
+    if (lastBound_ && getModuleObject() == this) {
+        // Another copy of the library binds this module too: the module's own requests go through its tree
+        // from now on.
+        setModuleObject(lastBound_);
+    } else {
         // A plug-in module keeps its own node for the factory query. It lets it go here, so that the node and
         // its factory end now, with the module's code loaded and no loader lock held, rather than with the
         // module's statics when its file is freed.
@@ -52,7 +68,8 @@ bool CDShowModuleRep_leaf::shutdown(bool force) {
 }
 
 void CDShowModuleRep_leaf::leaveTree() {
-    setLogTarget(nullptr);
+    leaveBound();
+    setLogTarget(logTargetOf(lastBound_));
     if (parent_) {
         parent_->removeChild(this);
         parent_.releaseInterface();
@@ -62,7 +79,40 @@ void CDShowModuleRep_leaf::leaveTree() {
 
 void CDShowModuleRep_leaf::setParent(IDShowModuleRep* parent) {
     parent_ = parent;
-    setLogTarget(static_cast<ILogUtil*>(findInterface(iidOf<ILogUtil>(), nullptr)));
+    if (parent) {
+        joinBound();
+    } else {
+        leaveBound();
+    }
+    setLogTarget(logTargetOf(parent || !lastBound_ ? this : lastBound_));
+}
+
+ILogUtil* CDShowModuleRep_leaf::logTargetOf(CDShowModuleRep_leaf* node) {
+    return node ? static_cast<ILogUtil*>(node->findInterface(iidOf<ILogUtil>(), nullptr)) : nullptr;
+}
+
+void CDShowModuleRep_leaf::joinBound() {
+    if (!isBound()) {
+        nextBound_ = std::exchange(lastBound_, this);
+    }
+}
+
+void CDShowModuleRep_leaf::leaveBound() {
+    for (CDShowModuleRep_leaf** link = &lastBound_; *link; link = &(*link)->nextBound_) {
+        if (*link == this) {
+            *link = std::exchange(nextBound_, nullptr);
+            return;
+        }
+    }
+}
+
+bool CDShowModuleRep_leaf::isBound() const {
+    for (const CDShowModuleRep_leaf* node = lastBound_; node; node = node->nextBound_) {
+        if (node == this) {
+            return true;
+        }
+    }
+    return false;
 }
 
 IUnknown* CDShowModuleRep_leaf::findInterface(REFIID iid, IDShowModuleRep* exclude) {

@@ -5,6 +5,7 @@
 #include "dsbase/Unknown.h"
 #include "vnbase/api/IDShowFactory.h"
 #include "vnbase/api/IDShowModuleRep.h"
+#include "vnbase/api/ILogUtil.h"
 
 namespace vnbase {
 
@@ -43,7 +44,8 @@ protected:
     // How many live CBaseObjects the module itself holds.
     virtual uint32_t getOwnObjectCount();
 
-    // Whether the module's live CBaseObjects are all its own. Unlike canUnload, this leaves errors out.
+    // Whether the module's live CBaseObjects are all its own: those of each of its bound nodes, when this is
+    // one. Unlike canUnload, this leaves errors out.
     bool holdsOnlyItsOwnObjects();
 
     // Answers queryOwnInterfaces with a copy of `found`.
@@ -54,6 +56,18 @@ protected:
 
 private:
     void leaveTree();
+
+    // A module that several copies of the library bind in one process has a node under each of them. The
+    // module object, the log target and the count of live objects exist once in the module, so they belong to
+    // all of those nodes: this list holds them, the one bound last first.
+    void joinBound();
+    void leaveBound();
+    bool isBound() const;
+    static ILogUtil* logTargetOf(CDShowModuleRep_leaf* node);
+
+    // A plain pointer, so that a node can still leave after the module's statics have ended.
+    static CDShowModuleRep_leaf* lastBound_;
+    CDShowModuleRep_leaf* nextBound_ = nullptr;
 
     tComPtr<IDShowFactoryImpl> factory_;
     tComPtr<IDShowModuleRep> parent_;
