@@ -1,5 +1,9 @@
+#include <algorithm>
 #include <optional>
+#include <regex>
 
+#include "dsbase/BaseInputPin.h"
+#include "dsbase/BaseOutputPin.h"
 #include "rig/GraphManager.h"
 #include "tests/support/LibraryTest.h"
 
@@ -196,6 +200,248 @@ TEST_F(Graph, AFilterMayBeAttachedTwiceToOneGraph) {
         EXPECT_EQ(graph->getAttachedFilter(3, attached.put()), S_OK);
         EXPECT_EQ(attached, sink);
         EXPECT_TRUE(connect(device, sink));
+    }
+}
+
+// A filter of the test's own whose pins take any connection and stream nothing. Outputs can be left out of
+// its pin list, and shown later, as a filter does that makes pins while it is being connected.
+class CJunction final : public CBaseFilter {
+public:
+    class CInput final : public CBaseInputPin {
+    public:
+        CInput(CJunction& filter, std::wstring_view name) : CBaseInputPin(filter, name) {}
+
+        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+        HRESULT QueryId(LPWSTR* id) override {
+            if (onQueryId) {
+                std::exchange(onQueryId, nullptr)();
+            }
+            return CBaseInputPin::QueryId(id);
+        }
+
+        std::function<void()> onQueryId;  // once, before the ID is given
+
+    private:
+        HRESULT processSample(IMediaSample*) override { return S_OK; }
+    };
+
+    class COutput final : public CBaseOutputPin {
+    public:
+        COutput(CJunction& filter, std::wstring_view name) : CBaseOutputPin(filter, name) {}
+
+        HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+        HRESULT GetMediaType(int position, CMediaType* type) override {
+            if (position != 0) {
+                return VFW_S_NO_MORE_ITEMS;
+            }
+            *type = CMediaType();
+            type->majortype = MEDIATYPE_Stream;
+            type->formattype = FORMAT_None;
+            return S_OK;
+        }
+        HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override {
+            request->cBuffers = 1;
+            request->cbBuffer = 1;
+            ALLOCATOR_PROPERTIES granted;
+            return allocator->SetProperties(request, &granted);
+        }
+
+        bool listed = true;
+    };
+
+    CJunction(size_t inputs, size_t outputs) : CBaseFilter(nullptr, GUID_NULL) {
+        static constexpr std::wstring_view kInputs[] = {L"In0", L"In1"};
+        static constexpr std::wstring_view kOutputs[] = {L"Out0", L"Out1", L"Out2"};
+        for (size_t i = 0; i < inputs; ++i) {
+            inputs_.push_back(std::make_unique<CInput>(*this, kInputs[i]));
+        }
+        for (size_t i = 0; i < outputs; ++i) {
+            outputs_.push_back(std::make_unique<COutput>(*this, kOutputs[i]));
+        }
+    }
+
+    int GetPinCount() override { return static_cast<int>(listedPins().size()); }
+    CBasePin* GetPin(int index) override {
+        const auto pins = listedPins();
+        return index >= 0 && static_cast<size_t>(index) < pins.size() ? pins[index] : nullptr;
+    }
+
+    CInput& input(size_t index) { return *inputs_.at(index); }
+    COutput& output(size_t index) { return *outputs_.at(index); }
+
+    // Breaks the connections that the test made, which hold each filter through its neighbours.
+    void disconnectAll() {
+        for (const auto& pin : inputs_) {
+            pin->Disconnect();
+        }
+        for (const auto& pin : outputs_) {
+            pin->Disconnect();
+        }
+    }
+
+private:
+    std::vector<CBasePin*> listedPins() const {
+        std::vector<CBasePin*> pins;
+        for (const auto& pin : inputs_) {
+            pins.push_back(pin.get());
+        }
+        for (const auto& pin : outputs_) {
+            if (pin->listed) {
+                pins.push_back(pin.get());
+            }
+        }
+        return pins;
+    }
+
+    std::vector<std::unique_ptr<CInput>> inputs_;
+    std::vector<std::unique_ptr<COutput>> outputs_;
+};
+
+// A graph of the library over filters of the test's own. The pins are connected directly, as the manager
+// would connect them, so that a cycle can be made too.
+class CJunctionGraph {
+public:
+    ~CJunctionGraph() {
+        for (const auto& [name, filter] : filters_) {
+            filter->disconnectAll();
+        }
+    }
+
+    CJunction& add(const std::wstring& name, size_t inputs, size_t outputs) {
+        auto filter = makeObject<CJunction>(inputs, outputs);
+        EXPECT_EQ(graph->addFilter(filter.get(), name.c_str()), S_OK);
+        return *filters_.emplace_back(name, filter).second;
+    }
+
+    CJunction& operator[](std::wstring_view name) {
+        return *std::ranges::find(filters_, name, &tEntry::first)->second;
+    }
+
+    static void link(CJunction& from, size_t output, CJunction& to, size_t input) {
+        EXPECT_EQ(from.output(output).Connect(&to.input(input), nullptr), S_OK);
+    }
+
+    const tComPtr<vnbase::IDShowFilterGraph> graph = createGraph();
+
+private:
+    using tEntry = std::pair<std::wstring, tComPtr<CJunction>>;
+    std::vector<tEntry> filters_;
+};
+
+// The connections of a dump in the log, each as "source.pin>destination.pin".
+std::vector<std::string> dumpedConnections(const std::string& log) {
+    static const std::regex element(
+        R"~(<connect direct="yes" src="([^"]*)" srcpin="([^"]*)" dest="([^"]*)" destpin="([^"]*)" />)~");
+    std::vector<std::string> connections;
+    for (std::sregex_iterator it(log.begin(), log.end(), element), end; it != end; ++it) {
+        connections.push_back((*it)[1].str() + "." + (*it)[2].str() + ">" + (*it)[3].str() + "." +
+                              (*it)[4].str());
+    }
+    return connections;
+}
+
+// The manager lists the filters in an order of its own; the dump follows the connections from each source.
+TEST_F(Graph, EveryPathDownstreamIsDumpedOnceFromItsSourceAndEndsAtAFilterOnIt) {
+    using tConnections = std::vector<std::string>;
+    const std::pair<const char*, std::function<tConnections(CJunctionGraph&)>> shapes[] = {
+        {"line",
+         [](CJunctionGraph& g) {
+             g.add(L"C", 1, 0);
+             g.add(L"B", 1, 1);
+             g.add(L"A", 0, 1);
+             g.link(g[L"A"], 0, g[L"B"], 0);
+             g.link(g[L"B"], 0, g[L"C"], 0);
+             return tConnections{"A.Out0>B.In0", "B.Out0>C.In0"};
+         }},
+        {"fork: the branch below the first output comes first",
+         [](CJunctionGraph& g) {
+             g.add(L"Y", 1, 0);
+             g.add(L"Z", 1, 0);
+             g.add(L"X", 1, 1);
+             g.add(L"S", 0, 2);
+             g.link(g[L"S"], 1, g[L"Y"], 0);
+             g.link(g[L"S"], 0, g[L"X"], 0);
+             g.link(g[L"X"], 0, g[L"Z"], 0);
+             return tConnections{"S.Out0>X.In0", "X.Out0>Z.In0", "S.Out1>Y.In0"};
+         }},
+        {"merge: what is below it once per source",
+         [](CJunctionGraph& g) {
+             g.add(L"T", 1, 0);
+             g.add(L"M", 2, 1);
+             g.add(L"S2", 0, 1);
+             g.add(L"S1", 0, 1);
+             g.link(g[L"S1"], 0, g[L"M"], 0);
+             g.link(g[L"S2"], 0, g[L"M"], 1);
+             g.link(g[L"M"], 0, g[L"T"], 0);
+             return tConnections{"S1.Out0>M.In0", "M.Out0>T.In0", "S2.Out0>M.In1", "M.Out0>T.In0"};
+         }},
+        {"diamond: what is below it once per path",
+         [](CJunctionGraph& g) {
+             g.add(L"T", 1, 0);
+             g.add(L"M", 2, 1);
+             g.add(L"L", 1, 1);
+             g.add(L"R", 1, 1);
+             g.add(L"S", 0, 2);
+             g.link(g[L"S"], 0, g[L"L"], 0);
+             g.link(g[L"S"], 1, g[L"R"], 0);
+             g.link(g[L"L"], 0, g[L"M"], 0);
+             g.link(g[L"R"], 0, g[L"M"], 1);
+             g.link(g[L"M"], 0, g[L"T"], 0);
+             return tConnections{"S.Out0>L.In0", "L.Out0>M.In0", "M.Out0>T.In0",
+                                 "S.Out1>R.In0", "R.Out0>M.In1", "M.Out0>T.In0"};
+         }},
+        {"cycle: the connection back is written and not followed",
+         [](CJunctionGraph& g) {
+             g.add(L"B", 1, 1);
+             g.add(L"A", 1, 1);
+             g.add(L"C", 1, 1);
+             g.link(g[L"A"], 0, g[L"B"], 0);
+             g.link(g[L"B"], 0, g[L"C"], 0);
+             g.link(g[L"C"], 0, g[L"A"], 0);
+             return tConnections{"A.Out0>B.In0", "B.Out0>C.In0", "C.Out0>A.In0"};
+         }},
+        {"cycle entered from a source: the walk goes on past the connection back",
+         [](CJunctionGraph& g) {
+             g.add(L"B", 1, 2);
+             g.add(L"A", 2, 1);
+             g.add(L"S", 0, 1);
+             g.add(L"E", 1, 0);
+             g.link(g[L"S"], 0, g[L"A"], 0);
+             g.link(g[L"A"], 0, g[L"B"], 0);
+             g.link(g[L"B"], 0, g[L"A"], 1);
+             g.link(g[L"B"], 1, g[L"E"], 0);
+             return tConnections{"S.Out0>A.In0", "A.Out0>B.In0", "B.Out0>A.In1", "B.Out1>E.In0"};
+         }},
+        {"unconnected pins and a lone filter",
+         [](CJunctionGraph& g) {
+             g.add(L"Lone", 1, 1);
+             g.add(L"C", 2, 2);
+             g.add(L"B", 2, 2);
+             g.add(L"A", 1, 3);
+             g.link(g[L"A"], 1, g[L"B"], 1);
+             g.link(g[L"B"], 1, g[L"C"], 1);
+             return tConnections{"A.Out1>B.In1", "B.Out1>C.In1"};
+         }},
+        {"an output that is listed while the walk is below the one before it",
+         [](CJunctionGraph& g) {
+             g.add(L"Y", 1, 0);
+             g.add(L"X", 1, 0);
+             g.add(L"S", 0, 2);
+             g.link(g[L"S"], 0, g[L"X"], 0);
+             g.link(g[L"S"], 1, g[L"Y"], 0);
+             CJunction& source = g[L"S"];
+             source.output(1).listed = false;
+             g[L"X"].input(0).onQueryId = [&source] { source.output(1).listed = true; };
+             return tConnections{"S.Out0>X.In0", "S.Out1>Y.In0"};
+         }},
+    };
+    for (const auto& [shape, build] : shapes) {
+        SCOPED_TRACE(shape);
+        CJunctionGraph junctions;
+        const tConnections expected = build(junctions);
+        takeLog();
+        junctions.graph->dumpToLog();
+        EXPECT_EQ(dumpedConnections(takeLog()), expected);
     }
 }
 
