@@ -474,4 +474,25 @@ TEST_F(Graph, TheDumpListsTheFiltersAndThenTheConnectionsDownstream) {
     EXPECT_EQ(takeLog(), wstringToUtf8(expected));
 }
 
+// The walk keeps its path on the heap: a long line does not exhaust the stack of the thread that dumps it,
+// here the test's main thread with the default stack.
+TEST_F(Graph, ALineOfSixThousandFiltersIsDumpedWhole) {
+    constexpr size_t kLength = 6000;
+    CJunctionGraph junctions;
+    std::vector<std::string> expected;
+    CJunction* previous = nullptr;
+    for (size_t i = 0; i < kLength; ++i) {
+        CJunction& filter =
+            junctions.add(L"F" + std::to_wstring(i), i == 0 ? 0 : 1, i + 1 == kLength ? 0 : 1);
+        if (previous) {
+            junctions.link(*previous, 0, filter, 0);
+            expected.push_back("F" + std::to_string(i - 1) + ".Out0>F" + std::to_string(i) + ".In0");
+        }
+        previous = &filter;
+    }
+    takeLog();
+    junctions.graph->dumpToLog();
+    EXPECT_EQ(dumpedConnections(takeLog()), expected);
+}
+
 }  // namespace

@@ -14,26 +14,34 @@ namespace morvane_dll {
 namespace {
 
 using tFilter = tComPtr<IDShowFilter>;
-using tFilters = std::vector<tFilter>;
+
+// A wrapper with the filter that it wraps. Wrappers are made afresh for each pin that is followed, so filters
+// are told apart by what they wrap, which is asked once per wrapper.
+struct sFilter {
+    explicit sFilter(tFilter wrapper)
+        : wrapper(std::move(wrapper)), identity(innerInterface<IBaseFilter>(this->wrapper)) {}
+
+    tFilter wrapper;
+    tComPtr<IBaseFilter> identity;
+};
+
+template <class Filters>
+bool contains(const Filters& filters, const sFilter& wanted) {
+    return std::ranges::any_of(filters,
+                               [&](const auto& filter) { return filter.identity == wanted.identity; });
+}
+
+void forget(std::vector<sFilter>& filters, const sFilter& visited) {
+    std::erase_if(filters, [&](const sFilter& filter) { return filter.identity == visited.identity; });
+}
 
 std::wstring nameOf(const tFilter& filter) {
     return adoptString(filter->getGraphName());
 }
 
-bool isSameFilter(const tFilter& a, const tFilter& b) {
-    return innerInterface<IBaseFilter>(a) == innerInterface<IBaseFilter>(b);
-}
-
-bool contains(const tFilters& filters, const tFilter& wanted) {
-    return std::ranges::any_of(filters, [&](const tFilter& filter) { return isSameFilter(filter, wanted); });
-}
-
-void forget(tFilters& filters, const tFilter& visited) {
-    std::erase_if(filters, [&](const tFilter& filter) { return isSameFilter(filter, visited); });
-}
-
 // The pin at the other end of a connection, and its filter. Both are null for an unconnected pin.
 struct sPeer {
+    sPeer() = default;
     explicit sPeer(const tComPtr<IDShowPin>& own) {
         if (own && own->isConnected()) {
             pin.attach(own->getConnectedPin());
@@ -56,11 +64,16 @@ tFilter findUpstreamFilter(const tFilter& filter) {
 
 // Both walks remember their path, so that they end in a graph with a cycle too.
 tFilter findSourceFilter(const tFilter& start) {
-    tFilters path{start};
-    for (tFilter next; (next = findUpstreamFilter(path.back())) && !contains(path, next);) {
-        path.push_back(next);
+    std::vector<sFilter> path;
+    path.emplace_back(start);
+    for (tFilter next; (next = findUpstreamFilter(path.back().wrapper));) {
+        sFilter upstream(std::move(next));
+        if (contains(path, upstream)) {
+            break;
+        }
+        path.push_back(std::move(upstream));
     }
-    return path.back();
+    return path.back().wrapper;
 }
 
 void writeFilterElement(const tFilter& filter, std::wstring& text) {
@@ -73,16 +86,40 @@ void writeConnectElement(const tFilter& filter, IDShowPin& output, const sPeer& 
                    adoptString(peer.pin->getId()), L"\" />\n");
 }
 
-void writeConnections(const tFilter& filter, tFilters path, tFilters& unvisited, std::wstring& text) {
-    forget(unvisited, filter);
-    path.push_back(filter);
-    for (uint32_t i = 0; i < filter->getOutputPinCount(); ++i) {
-        const auto output = adopt(filter->getOutputPin_(i));
-        if (const sPeer peer(output); peer.filter) {
-            writeConnectElement(filter, *output, peer, text);
-            if (!contains(path, peer.filter)) {
-                writeConnections(peer.filter, path, unvisited, text);
-            }
+// A filter on the path of the downstream walk. It holds the output that the walk went down from it, and that
+// pin's peer, until the walk comes back.
+struct sStep : sFilter {
+    using sFilter::sFilter;
+
+    uint32_t nextOutput = 0;
+    tComPtr<IDShowPin> output;
+    sPeer peer;
+};
+
+// Depth first, with the path on the heap, so that a long line does not exhaust the stack. A connection is
+// followed unless it leads back to a filter on the path; a filter below a merge is walked once for each path
+// that reaches it. The pin count is asked again before every index, as a filter may change its pins.
+void writeConnections(const tFilter& source, std::vector<sFilter>& unvisited, std::wstring& text) {
+    std::vector<sStep> path;
+    path.emplace_back(source);
+    forget(unvisited, path.back());
+    while (!path.empty()) {
+        sStep& step = path.back();
+        step.peer = {};
+        step.output = nullptr;
+        if (step.nextOutput >= step.wrapper->getOutputPinCount()) {
+            path.pop_back();
+            continue;
+        }
+        step.output = adopt(step.wrapper->getOutputPin_(step.nextOutput++));
+        step.peer = sPeer(step.output);
+        if (!step.peer.filter) {
+            continue;
+        }
+        writeConnectElement(step.wrapper, *step.output, step.peer, text);
+        if (sStep next(step.peer.filter); !contains(path, next)) {
+            forget(unvisited, next);
+            path.push_back(std::move(next));
         }
     }
 }
@@ -99,14 +136,14 @@ std::vector<tComPtr<IBaseFilter>> collectGraphFilters(IFilterGraph& graph) {
 
 void dumpGraphXml(IFilterGraph& graph, std::wstring& text) {
     text += L"<Graph>\n";
-    tFilters unvisited;
+    std::vector<sFilter> unvisited;
     for (const auto& filter : collectGraphFilters(graph)) {
-        unvisited.push_back(makeObject<CDShowFilter>(filter));
-        writeFilterElement(unvisited.back(), text);
+        unvisited.emplace_back(makeObject<CDShowFilter>(filter));
+        writeFilterElement(unvisited.back().wrapper, text);
     }
     while (!unvisited.empty()) {
-        const tFilter next = unvisited.front();
-        writeConnections(findSourceFilter(next), {}, unvisited, text);
+        const sFilter next = unvisited.front();
+        writeConnections(findSourceFilter(next.wrapper), unvisited, text);
         forget(unvisited, next);
     }
     text += L"</Graph>\n";
