@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "dsbase/Unknown.h"
 #include "win32/ModuleFile.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,19 @@ sLibraryCopy::sLibraryCopy(const fs::path& folder, const fs::path& name) : path(
     bind(shutDown, module, "_ZN11hvn_morvane15ShutDownMorvaneEv");
     bind(root, module, "_ZN11hvn_morvane17getMorvaneDLLRep_Ev");
     bind(factory, module, "_ZN11hvn_morvane17getMorvaneFactoryEv");
+}
+
+tComPtr<vnbase::IVideoCaptureDevice> sLibraryCopy::openFirstCamera() const {
+    struct sFirst final : CDelegating<CUnknown, vnbase::IDShowFactoryEnumCB> {
+        bool onObject(vnbase::IDShowFactoryImpl*, vnbase::IDShowFactoryObjectInfo* info) override {
+            found = info;
+            return false;
+        }
+        tComPtr<vnbase::IDShowFactoryObjectInfo> found;
+    } first;
+    factory().enumObjects(CLSID_VideoInputDeviceCategory, GUID_NULL, &first);
+    return first.found ? queryInterface<vnbase::IVideoCaptureDevice>(adopt(first.found->create(nullptr)))
+                       : nullptr;
 }
 
 void installPlugIn(const std::string& kind, const fs::path& target) {

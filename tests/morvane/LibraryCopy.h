@@ -4,6 +4,7 @@
 
 #include "vnbase/api/IDShowFactory.h"
 #include "vnbase/api/IDShowModuleRep.h"
+#include "vnbase/api/IVideoCaptureDevice.h"
 #include "win32/ComPtr.h"
 #include "win32/Owned.h"
 
@@ -17,6 +18,8 @@ struct sLibraryCopy {
     tComPtr<I> create(const GUID& category, const GUID& clsid) const {
         return queryInterface<I>(adopt(factory().getObjectItf(nullptr, category, clsid, nullptr)));
     }
+    // The first camera that this copy lists, opened; null when it lists none.
+    tComPtr<vnbase::IVideoCaptureDevice> openFirstCamera() const;
 
     const std::filesystem::path path;
     tLibrary module;

@@ -309,17 +309,7 @@ TEST_F(Lifetime, APlugInsItemCreatorsLeaveTheCategoryMapWithIt) {
     const rig::CCamera camera;
     const sLibraryCopy library(scratch);
     library.init();
-    struct sFirst final : CDelegating<CUnknown, IDShowFactoryEnumCB> {
-        bool onObject(IDShowFactoryImpl*, IDShowFactoryObjectInfo* info) override {
-            found = info;
-            return false;
-        }
-        tComPtr<IDShowFactoryObjectInfo> found;
-    } first;
-    library.factory().enumObjects(CLSID_VideoInputDeviceCategory, GUID_NULL, &first);
-    ASSERT_TRUE(first.found);
-    auto device = queryInterface<IVideoCaptureDevice>(adopt(first.found->create(nullptr)));
-    first.found.releaseInterface();
+    auto device = library.openFirstCamera();
     ASSERT_TRUE(device);
     readVariable(L"MORVANE_PLUGIN_CREATOR");
     EXPECT_TRUE(adopt(device->getVCDPropertyItems()));

@@ -196,16 +196,7 @@ TEST_F(PlugInSettings, TextsComeBackAsTheyWereSaved) {
     const sLibraryCopy library(scratch);
     library.init();
     {
-        struct sFirst final : CDelegating<CUnknown, IDShowFactoryEnumCB> {
-            bool onObject(IDShowFactoryImpl*, IDShowFactoryObjectInfo* info) override {
-                found = info;
-                return false;
-            }
-            tComPtr<IDShowFactoryObjectInfo> found;
-        } first;
-        library.factory().enumObjects(CLSID_VideoInputDeviceCategory, GUID_NULL, &first);
-        ASSERT_TRUE(first.found);
-        const auto device = queryInterface<IVideoCaptureDevice>(adopt(first.found->create(nullptr)));
+        const auto device = library.openFirstCamera();
         ASSERT_TRUE(device);
 
         for (const auto& [text, written] : cases) {
