@@ -1,0 +1,105 @@
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Makes calls that Morvane.dll makes to system functions fail, one at a time or in a run, as the system fails
+// them: the addresses in the library's import table are replaced while the object lives. Calls that the test,
+// the rig, the plug-ins or the system make are not touched.
+//
+// Counting starts at `fail`; before it, and after `fail(kNever)`, every call goes through and none is
+// counted.
+class CImportFaults {
+public:
+    static constexpr size_t kNever = SIZE_MAX;
+
+    // Every allocator that the library calls: the C runtime's (and with it operator new), the task
+    // allocator's and the automation strings'.
+    static const std::vector<std::string_view> kAllocations;
+    static const std::vector<std::string_view> kWaits;
+
+    // Hooks each of `functions` that `module` imports, by name. A name that the library does not import is
+    // passed over; a name that this class does not know how to fail throws std::invalid_argument. One object
+    // at a time.
+    explicit CImportFaults(std::vector<std::string_view> functions, HMODULE module = library());
+    ~CImportFaults();
+    CImportFaults(const CImportFaults&) = delete;
+    CImportFaults& operator=(const CImportFaults&) = delete;
+
+    // From now on, the calls counted `first` to `first + count - 1` (0 is the next one) fail. Resets the
+    // counts; `fail(kNever)` only stops failing and counting, and keeps them.
+    void fail(size_t first, size_t count = 1);
+
+    // GetModuleFileNameW then fails as for a path that fills the buffer: it writes as much as fits, cut and
+    // terminated, and answers the buffer's size with ERROR_INSUFFICIENT_BUFFER. Otherwise it answers 0.
+    void cutModuleFileName(bool cut) { cutPath_ = cut; }
+
+    // Counted calls since `fail`, and how many of them failed.
+    size_t calls() const { return calls_; }
+    size_t struck() const { return struck_; }
+    // The name of the first function that failed, empty while none has.
+    std::string firstStruck() const;
+    // Where that call came from, innermost first: a line for each frame with the module's file name and the
+    // address as its image would have it, for addr2line -e. With the environment variable MORVANE_FAULT_TRACE
+    // set, it is also written to the standard error as the call fails, before a crash can hide it.
+    std::string struckTrace() const;
+
+    // Which of the functions given to the constructor the library imports.
+    const std::vector<std::string>& hooked() const { return hookedNames_; }
+
+    static HMODULE library();
+
+    // Used by the replacement functions.
+    static CImportFaults* active;
+    bool shouldFail(const char* name);
+    bool cutPath() const { return cutPath_; }
+
+private:
+    struct sPatch {
+        void** slot;
+        void* original;
+    };
+    std::vector<sPatch> patches_;
+    std::vector<std::string> hookedNames_;
+    std::atomic<size_t> first_{kNever};
+    std::atomic<size_t> last_{kNever};
+    std::atomic<size_t> calls_{0};
+    std::atomic<size_t> struck_{0};
+    std::atomic<const char*> firstStruck_{nullptr};
+    std::atomic<bool> cutPath_{false};
+    std::array<void*, 24> trace_{};
+    size_t traceLength_ = 0;
+};
+
+// Running one try of a sweep in a process of its own, so that a crash or a hang fails that try alone.
+namespace child_tries {
+
+// In a process started by `runThisTest`, the argument it was given.
+std::optional<std::string> argument();
+
+struct sOutcome {
+    long exitCode;  // -1 when it did not end in time and was killed
+    std::string output;
+};
+
+// Runs the running test alone in a new process of this program, with `argument`, and waits at most
+// `timeoutMs` for it to end.
+sOutcome runThisTest(std::string_view argument, DWORD timeoutMs = 60'000);
+
+// Runs the running test again for tries 0, 1, 2 ..., each in a child process, until a try in which none of
+// the hooked calls failed (or `limit` tries). In the child, `tryOne` gets the try's number and runs the
+// scenario, checking what it must with gtest's assertions, and answers the number of calls that failed in it
+// (0 ends the sweep). Each child that fails a check, crashes or does not end fails the sweep with its output.
+// Answers the number of tries in the parent; in the child, it runs the try and answers 0.
+size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit = 5'000, DWORD timeoutMs = 60'000);
+
+}  // namespace child_tries
