@@ -2,7 +2,11 @@
 
 #include <share.h>
 
+#include <algorithm>
+#include <array>
 #include <ctime>
+#include <cwchar>
+#include <string_view>
 
 #include "vnbase/log/Log.h"
 #include "vnbase/module/ModuleObject.h"
@@ -38,10 +42,31 @@ std::wstring readFileName() {
     return name && name->size() >= 4 ? *name : getLibraryFolder() + L"debug_output.txt";
 }
 
-std::wstring dateAndTime() {
+struct sDateAndTime {
+    sDateAndTime() {
+        _wstrdate(date);
+        _wstrtime(time);
+    }
     wchar_t date[9];
     wchar_t time[9];
-    return concat(_wstrdate(date), L" ", _wstrtime(time));
+};
+
+// Converts in blocks on the stack, so that a piece is written whole when memory runs out. A block ends
+// between whole characters.
+void writeUtf8(FILE* file, std::wstring_view text) noexcept {
+    constexpr size_t kBlock = 256;
+    while (!text.empty()) {
+        size_t length = std::min(text.size(), kBlock);
+        if (length < text.size() && IS_HIGH_SURROGATE(text[length - 1])) {
+            --length;
+        }
+        std::array<char, kBlock * 3> narrow;
+        const int written =
+            WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(length), narrow.data(),
+                                static_cast<int>(narrow.size()), nullptr, nullptr);
+        std::fwrite(narrow.data(), 1, std::max(written, 0), file);
+        text.remove_prefix(length);
+    }
 }
 
 std::wstring workingDirectory() {
@@ -58,22 +83,34 @@ morvane_dll_logutil::morvane_dll_logutil() : levelWord_(readLevelWord()) {
         openOutputs();
     }
     setLogTarget(this);
-    try {
-        logText<kLogLifetime>("\nSession started : ", dateAndTime(), "\n\n");
-        if (isLogEnabled(kLogDetails, kLogFlagDetails)) {
-            const std::wstring path = getLibraryPath();
-            getLogStream() << "Current working dir at : " << workingDirectory() << "\n";
-            getLogStream() << "Loaded file : " << path << " Version : " << getFileVersionString(path) << "\n";
-        }
-    } catch (const std::bad_alloc&) {
-        // The log target holds this object by now, so the construction must not fail.
-    }
+    writeStart();
 }
 
 morvane_dll_logutil::~morvane_dll_logutil() {
     setLogTarget(nullptr);
     if (hasOutput()) {
-        write(concat(L"\nSession ended : ", dateAndTime(), L"\n\n").c_str());
+        std::array<wchar_t, 64> line{};
+        const sDateAndTime now;
+        std::swprintf(line.data(), line.size(), L"\nSession ended : %ls %ls\n\n", now.date, now.time);
+        write(line.data());
+    }
+}
+
+void morvane_dll_logutil::writeStart() noexcept {
+    const sDateAndTime now;
+    logText<kLogLifetime>("\nSession started : ", now.date, " ", now.time, "\n\n");
+    if (!isLogEnabled(kLogDetails, kLogFlagDetails)) {
+        return;
+    }
+    try {
+        // Each line is made whole before it is written, so that lack of memory leaves out lines, not pieces.
+        const std::wstring path = getLibraryPath();
+        const std::wstring folder = concat(L"Current working dir at : ", workingDirectory(), L"\n");
+        const std::wstring file =
+            concat(L"Loaded file : ", path, L" Version : ", getFileVersionString(path), L"\n");
+        getLogStream() << folder << file;
+    } catch (const std::bad_alloc&) {
+        // The log target holds this object by now, so the construction must not fail.
     }
 }
 
@@ -87,13 +124,13 @@ void morvane_dll_logutil::openOutputs() {
     debuggerOutput_ = debugger == kUnset ? IsDebuggerPresent() != FALSE : debugger == 1;
 }
 
-void morvane_dll_logutil::write(const wchar_t* text) {
+void morvane_dll_logutil::write(const wchar_t* text) noexcept {
     if (!text) {
         return;
     }
     if (file_) {
         // UTF-8: the runtime's own conversion drops a piece from the first character that its locale lacks.
-        std::fputs(wstringToUtf8(text).c_str(), file_.get());
+        writeUtf8(file_.get(), text);
         std::fflush(file_.get());
     }
     if (debuggerOutput_) {

@@ -18,9 +18,11 @@ public:
 
     void setLevel(uint32_t levelWord) override { levelWord_ = levelWord; }
     uint32_t getLevel() override { return hasOutput() ? levelWord_.load() : 0; }
-    void write(const wchar_t* text) override;
+    // Never raises: a piece is written whole without memory of the heap.
+    void write(const wchar_t* text) noexcept override;
 
 private:
+    void writeStart() noexcept;
     bool hasOutput() const { return file_ || debuggerOutput_; }
     void openOutputs();
 

@@ -1,6 +1,8 @@
 #include <regex>
 
+#include "rig/Client.h"
 #include "tests/morvane/LibraryCopy.h"
+#include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 #include "vnbase/log/Log.h"
 
@@ -85,6 +87,43 @@ TEST_F(Log, PiecesAreWrittenAsTheyAreAndANewLevelActsAtOnce) {
     getLogStream() << "nowhere";
     EXPECT_EQ(takeLog(), "100%s \xC3\xA4 %d -5 2147483648 {00000000-0000-0000-C000-000000000046}!");
     ShutDownMorvane();
+}
+
+// Each try fails one of the library's allocations while it logs: the start, a long piece written straight to
+// the log, and the event thread's lines of a graph. Nothing raises, and what is written is whole.
+TEST_F(Log, NothingIsLostOrRaisedWhileMemoryRunsOut) {
+    const std::wstring piece =
+        L"A piece of text much longer than a string keeps in itself \u00E4\U0001F600\n";
+    const std::string start = win32_utils::wstringToUtf8(
+        win32_utils::concat(L"Current working dir at : ", std::filesystem::current_path().c_str(),
+                            L"\nLoaded file : ", binaryFolder().c_str(), L"Morvane.dll Version : 3.1.0.0\n"));
+    child_tries::sweep([&](size_t attempt) {
+        CImportFaults faults(CImportFaults::kAllocations);
+        faults.fail(attempt);
+        bool started = false;
+        try {
+            InitMorvane();
+            started = true;
+            logUtil().write(piece.c_str());
+            (void)rig::createGraph();
+        } catch (const std::bad_alloc&) {
+        } catch (const IDShowError&) {
+        }
+        faults.fail(CImportFaults::kNever);
+        if (started) {
+            ShutDownMorvane();
+        }
+        const std::string log = takeLog();
+        if (started) {
+            EXPECT_TRUE(contains(log, win32_utils::wstringToUtf8(piece))) << faults.firstStruck();
+            EXPECT_TRUE(contains(log, "\nSession ended : ")) << faults.firstStruck();
+            EXPECT_TRUE(contains(log, start) || log.find("Current working") == log.npos) << log;
+        }
+        if (contains(log, " CMediaEvent Thread started\n")) {
+            EXPECT_TRUE(contains(log, " CMediaEvent Thread ended\n")) << faults.firstStruck();
+        }
+        return faults.struck();
+    });
 }
 
 }  // namespace

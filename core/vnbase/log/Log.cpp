@@ -1,6 +1,10 @@
 #include "vnbase/log/Log.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
+#include <string_view>
 
 #include "vnbase/error/Errors.h"
 #include "win32/ComPtr.h"
@@ -67,8 +71,28 @@ logstream& logstream::operator<<(const wchar_t* text) {
     return *this;
 }
 
+// Each piece is converted on the stack, so that the log goes on when memory runs out.
 logstream& logstream::operator<<(const char* text) {
-    return *this << utf8ToWString(text ? text : "");
+    std::string_view rest(text ? text : "");
+    constexpr size_t kBlock = 256;
+    while (!rest.empty()) {
+        size_t length = std::min(rest.size(), kBlock);
+        // A block ends before a character's continuation bytes.
+        while (length < rest.size() && length > 0 &&
+               (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80) {
+            --length;
+        }
+        if (length == 0) {
+            length = std::min(rest.size(), kBlock);
+        }
+        std::array<wchar_t, kBlock + 1> wide{};
+        const int written = MultiByteToWideChar(CP_UTF8, 0, rest.data(), static_cast<int>(length),
+                                                wide.data(), static_cast<int>(kBlock));
+        wide[std::max(written, 0)] = L'\0';
+        *this << wide.data();
+        rest.remove_prefix(length);
+    }
+    return *this;
 }
 
 logstream& logstream::operator<<(const std::wstring& text) {
@@ -76,15 +100,21 @@ logstream& logstream::operator<<(const std::wstring& text) {
 }
 
 logstream& logstream::operator<<(int32_t number) {
-    return *this << toText(number);
+    std::array<char, 16> text{};
+    std::to_chars(text.data(), text.data() + text.size() - 1, number);
+    return *this << text.data();
 }
 
 logstream& logstream::operator<<(uint32_t number) {
-    return *this << toText(number);
+    std::array<char, 16> text{};
+    std::to_chars(text.data(), text.data() + text.size() - 1, number);
+    return *this << text.data();
 }
 
 logstream& logstream::operator<<(const GUID& guid) {
-    return *this << toText(guid);
+    std::array<wchar_t, 39> text{};
+    StringFromGUID2(guid, text.data(), static_cast<int>(text.size()));
+    return *this << text.data();
 }
 
 logstream& logstream::operator<<(const IDShowError* error) {
