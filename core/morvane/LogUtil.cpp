@@ -37,9 +37,14 @@ bool isFileWanted() {
     return (wanted ? *wanted : readSetting(L"dbgOutputFile").value_or(0)) != 0;
 }
 
-std::wstring readFileName() {
+// Empty when there is none: a default name without the library's folder would be made in the working
+// directory.
+std::wstring readFileName(const std::wstring& libraryFolder) {
     const auto name = readRegistryText(HKEY_CURRENT_USER, kSettingsKey, L"LibraryLogFileName", 1024);
-    return name && name->size() >= 4 ? *name : getLibraryFolder() + L"debug_output.txt";
+    if (name && name->size() >= 4) {
+        return *name;
+    }
+    return libraryFolder.empty() ? std::wstring() : libraryFolder + L"debug_output.txt";
 }
 
 struct sDateAndTime {
@@ -78,9 +83,9 @@ std::wstring workingDirectory() {
 
 }  // namespace
 
-morvane_dll_logutil::morvane_dll_logutil() : levelWord_(readLevelWord()) {
+morvane_dll_logutil::morvane_dll_logutil(const std::wstring& libraryFolder) : levelWord_(readLevelWord()) {
     if (levelWord_ != 0) {
-        openOutputs();
+        openOutputs(libraryFolder);
     }
     setLogTarget(this);
     writeStart();
@@ -114,14 +119,29 @@ void morvane_dll_logutil::writeStart() noexcept {
     }
 }
 
-void morvane_dll_logutil::openOutputs() {
+void morvane_dll_logutil::openOutputs(const std::wstring& libraryFolder) {
     if (isFileWanted()) {
-        const std::wstring name = readFileName();
-        OutputDebugStringW(concat(L"Trace file at : ", name, L"\n").substr(0, 359).c_str());
-        file_.reset(_wfsopen(name.c_str(), L"at", _SH_DENYNO));
+        if (const std::wstring name = readFileName(libraryFolder); !name.empty()) {
+            OutputDebugStringW(concat(L"Trace file at : ", name, L"\n").substr(0, 359).c_str());
+            file_.reset(_wfsopen(name.c_str(), L"at", _SH_DENYNO));
+        }
     }
     const uint32_t debugger = readSetting(L"LibraryLogDebugOut").value_or(kUnset);
     debuggerOutput_ = debugger == kUnset ? IsDebuggerPresent() != FALSE : debugger == 1;
+}
+
+void morvane_dll_logutil::reportError(const sLogSite& site, std::wstring_view text) {
+    if ((levelWord_ & 0xFFFF) < kLogErrors) {
+        return;
+    }
+    constexpr const wchar_t* kFrame = L"\n---------------------------\n";
+    const std::wstring entry =
+        concat(kFrame, utf8ToWString(site.source), L"(", site.line, L") :\t", text, kFrame);
+    if (file_) {
+        write(entry.c_str());
+    } else {
+        OutputDebugStringW(entry.c_str());
+    }
 }
 
 void morvane_dll_logutil::write(const wchar_t* text) noexcept {

@@ -11,17 +11,30 @@
 using namespace vnbase;
 
 namespace morvane_dll {
+namespace {
+
+constexpr sLogSite kLogNoFolder{"MorvaneDLL", 31};
+
+}  // namespace
 
 CMorvaneDLL::CMorvaneDLL()
     : CDShowModuleRep_root(makeObject<CMorvaneFactory>().get()),
       CDShowDLLModuleManager(this),
-      logUtil_(makeObject<morvane_dll_logutil>()),
+      folder_(getLibraryFolder()),
+      logUtil_(makeObject<morvane_dll_logutil>(folder_)),
       filterFactory_(adopt(createFilterContainerFactory())),
       codecFactory_(adopt(CStdCodecAdapterFactory::CreateInstance())),
       categoryMap_(adopt(createVCDCategoryIDMap())) {
-    loadPlugIns(getLibraryFolder());
-    if (const std::wstring shared = getGlobalModuleFolder(); !shared.empty()) {
-        loadPlugIns(shared);
+    if (folder_.empty()) {
+        // Searching "" would search the working directory, where anyone may have left a file.
+        logUtil_->reportError(kLogNoFolder,
+                              L"Could not learn the library's own folder, so no plug-in modules "
+                              L"are loaded and no log file is made beside it.\n");
+    } else {
+        loadPlugIns(folder_);
+        if (const std::wstring shared = getGlobalModuleFolder(folder_); !shared.empty()) {
+            loadPlugIns(shared);
+        }
     }
     bindAll();
 }
@@ -39,7 +52,7 @@ void CMorvaneDLL::loadPlugIns(const std::wstring& folder) {
 
 IUnknown* CMorvaneDLL::queryOwnInterface(REFIID iid) {
     if (iid == iidOf<ILogUtil>()) {
-        return logUtil_.get();
+        return static_cast<ILogUtil*>(logUtil_.get());
     }
     if (iid == iidOf<IVCDCategoryIDMap>()) {
         return static_cast<IVCDCategoryIDMap*>(categoryMap_.get());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vnbase/api/ILogUtil.h"
+#include "morvane/LogUtil.h"
 #include "vnbase/module/DShowDLLModuleManager.h"
 #include "vnbase/property/VCDCategoryIDMap.h"
 
@@ -29,8 +29,10 @@ private:
 
     static constexpr uint32_t kOwnMembers = 4;
 
+    // Empty when the library's path can't be learnt whole: then there is nowhere to look for plug-ins.
+    const std::wstring folder_;
     // The log comes first and goes last, so that the others can use it.
-    const tComPtr<vnbase::ILogUtil> logUtil_;
+    const tComPtr<morvane_dll_logutil> logUtil_;
     const tComPtr<vnbase::IDShowFactoryImpl> filterFactory_;
     const tComPtr<vnbase::IDShowFactoryImpl> codecFactory_;
     const tComPtr<vnbase::CVCDCategoryIDMap> categoryMap_;

@@ -6,17 +6,34 @@
 #include "win32/Strings.h"
 
 namespace win32_utils {
+namespace {
+
+struct sModulePath {
+    std::wstring text;
+    bool whole;
+};
+
+sModulePath readModuleFileName(HMODULE module) {
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = GetModuleFileNameW(module, path.data(), path.size());
+    if (length == 0) {
+        return {{}, false};
+    }
+    path.back() = L'\0';
+    // A path that fills the buffer has been cut.
+    return {path.data(), length < path.size()};
+}
+
+}  // namespace
 
 std::wstring getModuleFileName(HMODULE module) {
-    std::array<wchar_t, MAX_PATH> path{};
-    GetModuleFileNameW(module, path.data(), path.size());
-    path.back() = L'\0';
-    return path.data();
+    return readModuleFileName(module).text;
 }
 
 std::wstring getModuleFolder(HMODULE module) {
-    const std::wstring path = getModuleFileName(module);
-    return path.substr(0, path.rfind(L'\\') + 1);
+    const sModulePath path = readModuleFileName(module);
+    // A cut path names some folder above the module's own, or one that does not exist.
+    return path.whole ? path.text.substr(0, path.text.rfind(L'\\') + 1) : std::wstring();
 }
 
 std::wstring getFileVersionString(const std::wstring& path) {

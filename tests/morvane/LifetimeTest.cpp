@@ -7,6 +7,7 @@
 
 #include "tests/morvane/LibraryCopy.h"
 #include "tests/plugins/PlugInIds.h"
+#include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 #include "vnbase/api/IVideoCaptureDevice.h"
 
@@ -38,6 +39,47 @@ std::wstring readVariable(const wchar_t* name) {
     SetEnvironmentVariableW(name, nullptr);
     return value;
 }
+
+size_t countOf(std::string_view text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// What the process passes to the debugger output while this object lives, heard as a debugger would.
+class CDebuggerOutput {
+public:
+    CDebuggerOutput() : handler_(AddVectoredExceptionHandler(1, &hear)) { listener = this; }
+    ~CDebuggerOutput() {
+        RemoveVectoredExceptionHandler(handler_);
+        listener = nullptr;
+    }
+    CDebuggerOutput(const CDebuggerOutput&) = delete;
+    CDebuggerOutput& operator=(const CDebuggerOutput&) = delete;
+
+    std::string text;
+
+private:
+    static constexpr DWORD kNarrowText = 0x40010006;
+    static constexpr DWORD kWideText = 0x4001000A;
+
+    static LONG CALLBACK hear(EXCEPTION_POINTERS* exception) {
+        const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+        if (!listener || (record.ExceptionCode != kNarrowText && record.ExceptionCode != kWideText)) {
+            return EXCEPTION_CONTINUE_SEARCH;
+        }
+        const auto piece = record.ExceptionInformation[1];
+        listener->text += record.ExceptionCode == kNarrowText
+                              ? std::string(reinterpret_cast<const char*>(piece))
+                              : win32_utils::wstringToUtf8(reinterpret_cast<const wchar_t*>(piece));
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+
+    static inline CDebuggerOutput* listener = nullptr;
+    const PVOID handler_;
+};
 
 // Runs a program of the test folder with these arguments and answers its exit code, or -1 when it did not end
 // within half a minute.
@@ -206,6 +248,95 @@ TEST_F(Lifetime, TheSharedFolderIsSearchedUnlessAMarkerForbidsIt) {
     library.shutDown();
     EXPECT_TRUE(contains(takeLog(), "Found force_local_vda.txt file, ignoring the global vda directory.\n"));
     fs::remove(shared);
+}
+
+// When the library can't tell its own path whole, a folder made from what it has would be the working
+// directory or a guess. Plug-ins and markers lie in the working directory, beside the library and at the root
+// of the drive, and a plug-in in the shared folder: none of them counts, and the default log file is made
+// nowhere.
+TEST_F(Lifetime, WithoutItsOwnPathTheLibraryLoadsNoPlugInAndMakesNoDefaultLogFile) {
+    struct sCase {
+        std::string name;
+        bool cut;         // the path fills the buffer; otherwise the call fails
+        bool defaultLog;  // the registry names the log file too briefly, so the default one is asked for
+    };
+    const sCase cases[] = {
+        {"failed", false, false},
+        {"failed, default log", false, true},
+        {"cut", true, false},
+        {"cut, default log", true, true},
+    };
+    wchar_t commonFiles[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, commonFiles, CSIDL_PROGRAM_FILES_COMMON, FALSE));
+    const fs::path shared = fs::path(commonFiles) / "video device adapter" / "3.1" / "MorvaneTest.vda";
+    const fs::path rootMarker = scratch.root_path() / "force_local_vda.txt";
+    const auto given = child_tries::argument();
+    if (!given) {
+        fs::remove(shared);
+        installPlugIn("Good", shared);
+        for (const sCase& tried : cases) {
+            const auto outcome = child_tries::runThisTest(tried.name);
+            EXPECT_EQ(outcome.exitCode, 0) << tried.name << "\n" << outcome.output;
+        }
+        fs::remove(rootMarker);
+        fs::remove(shared);
+        return;
+    }
+    const sCase& tried = *std::ranges::find(cases, *given, &sCase::name);
+
+    const fs::path beside = scratch / "library";
+    const fs::path working = scratch / "working";
+    for (const fs::path& folder : {beside, working}) {
+        installPlugIn("Good", folder / "Good.vda");
+        std::ofstream(folder / "force_local_vda.txt").close();
+    }
+    std::ofstream(rootMarker).close();
+    if (tried.defaultLog) {
+        setRegistryValue(kLogKey, L"LibraryLogFileName", L"abc");
+    }
+    const auto before = fs::current_path();
+    fs::current_path(working);
+    const sLibraryCopy library(beside);
+    std::string raised;
+    size_t struck = 0;
+    size_t modules = 0;
+    std::string heard;
+    {
+        // Heard only here: a failed check goes to the debugger output too.
+        CDebuggerOutput debugger;
+        CImportFaults faults({"GetModuleFileNameW"}, library.module.get());
+        faults.cutModuleFileName(tried.cut);
+        // Every call but the first, which finds the type library.
+        faults.fail(1, 1'000);
+        raised = raisedBy(library.init);
+        struck = faults.struck();
+        modules = library.root() ? countModules(*library.root()) : 0;
+        library.shutDown();
+        heard = std::move(debugger.text);
+    }
+    fs::current_path(before);
+    fs::remove(rootMarker);
+    ASSERT_EQ(raised, "");
+    EXPECT_GT(struck, 0U);
+    EXPECT_EQ(modules, 1U);
+
+    EXPECT_FALSE(isLoaded(working / "Good.vda") || isLoaded(beside / "Good.vda") || isLoaded(shared));
+    EXPECT_FALSE(fs::exists(working / "debug_output.txt") || fs::exists(beside / "debug_output.txt"));
+    const std::string note =
+        framedEntry("MorvaneDLL", 31,
+                    "Could not learn the library's own folder, so no plug-in modules are "
+                    "loaded and no log file is made beside it.\n");
+    const std::string log = takeLog();
+    EXPECT_EQ(countOf(log, "Trying to load"), 0U) << log;
+    EXPECT_EQ(countOf(log, "force_local_vda.txt"), 0U) << log;
+    if (tried.defaultLog) {
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(countOf(heard, note), 1U) << heard;
+        EXPECT_EQ(countOf(heard, "Trace file at"), 0U) << heard;
+    } else {
+        EXPECT_EQ(countOf(log, note), 1U) << log;
+        EXPECT_EQ(countOf(heard, note), 0U) << heard;
+    }
 }
 
 TEST_F(Lifetime, UnloadingWithoutAShutDownEndsTheLogAndFreesThePlugIns) {

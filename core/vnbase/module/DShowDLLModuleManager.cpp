@@ -8,7 +8,6 @@
 
 #include "vnbase/error/Errors.h"
 #include "vnbase/log/Log.h"
-#include "vnbase/module/ModuleObject.h"
 #include "win32/ModuleFile.h"
 #include "win32/Strings.h"
 
@@ -58,8 +57,11 @@ CDShowDLLModuleManager::~CDShowDLLModuleManager() {
     }
 }
 
-std::wstring CDShowDLLModuleManager::getGlobalModuleFolder() {
-    const std::wstring marker = getLibraryFolder() + L"\\force_local_vda.txt";
+std::wstring CDShowDLLModuleManager::getGlobalModuleFolder(const std::wstring& libraryFolder) {
+    if (libraryFolder.empty()) {
+        return {};
+    }
+    const std::wstring marker = libraryFolder + L"\\force_local_vda.txt";
     if (tOwned<FILE*, std::fclose>(_wfopen(marker.c_str(), L"r"))) {
         logText<kLogInformation, kLogFlagAdapterFolder>(
             "Found force_local_vda.txt file, ignoring the global vda directory.\n");

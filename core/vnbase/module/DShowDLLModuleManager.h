@@ -14,9 +14,9 @@ public:
     explicit CDShowDLLModuleManager(CDShowModuleRep_root* owner) : owner_(owner) {}
     virtual ~CDShowDLLModuleManager();
 
-    // The folder for the plug-ins of all programs; empty when a marker file beside the library switches it
-    // off.
-    static std::wstring getGlobalModuleFolder();
+    // The folder for the plug-ins of all programs; empty when a marker file in `libraryFolder` switches it
+    // off, and when that folder is empty, since the marker can't be looked for then.
+    static std::wstring getGlobalModuleFolder(const std::wstring& libraryFolder);
 
     // Loads the files of that extension in `folder`, which ends in a backslash. A bad file is logged and
     // skipped.

@@ -29,7 +29,7 @@ void storeModuleHandle(HMODULE handle, bool disableThreadNotifications);
 void releaseModuleObject();
 
 std::wstring getLibraryPath();
-// Ends in a backslash.
+// Ends in a backslash; empty when the library's path can't be learnt whole.
 std::wstring getLibraryFolder();
 
 }  // namespace vnbase
