@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <future>
 
+#include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"
 #include "win32/Apartment.h"
@@ -153,6 +154,42 @@ TEST_F(Events, TheSixtyThirdGraphIsRefusedAndTheOthersGoOn) {
     EXPECT_TRUE(std::ranges::all_of(graphs, getsItsEvents));
     graphs.pop_back();
     EXPECT_TRUE(getsItsEvents(createGraph()));
+}
+
+// The graph that has to start the thread throws what the system could not give for it, and is not made.
+TEST_F(Events, AGraphWhoseThreadCannotBeSetUpThrowsAndTheNextOneStartsIt) {
+    const struct {
+        const char* function;
+        size_t call;
+        const char* thrown;
+    } cases[] = {
+        {"CreateEventA", 0, "int -1"},
+        {"CreateEventA", 1, "int -1"},
+        {"CreateMutexA", 0, "int -1"},
+        {"_beginthreadex", 0, "text Thread could not be started"},
+    };
+    for (const auto& [function, call, thrown] : cases) {
+        SCOPED_TRACE(function);
+        std::string caught = "nothing";
+        {
+            CImportFaults faults({function});
+            faults.fail(call);
+            try {
+                (void)createGraph();
+            } catch (int value) {
+                caught = "int " + std::to_string(value);
+            } catch (const char* text) {
+                caught = std::string("text ") + text;
+            } catch (...) {
+                caught = "another kind";
+            }
+            EXPECT_EQ(faults.struck(), 1U);
+        }
+        EXPECT_EQ(caught, thrown);
+        EXPECT_EQ(takeLog(), "");
+        EXPECT_TRUE(getsItsEvents(createGraph()));
+        EXPECT_EQ(takeLog(), " CMediaEvent Thread started\n CMediaEvent Thread ended\n");
+    }
 }
 
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {

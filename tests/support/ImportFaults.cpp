@@ -1,6 +1,7 @@
 #include "tests/support/ImportFaults.h"
 
 #include <oleauto.h>
+#include <process.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,13 @@ constexpr char kCreateMutexA[] = "CreateMutexA";
 constexpr char kCreateMutexW[] = "CreateMutexW";
 constexpr char kCreateEventA[] = "CreateEventA";
 constexpr char kCreateEventW[] = "CreateEventW";
+constexpr char kBeginThread[] = "_beginthreadex";
+
+// As when the system has no thread to give.
+uintptr_t threadRefused(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) {
+    errno = EAGAIN;
+    return 0;
+}
 
 DWORD cutModuleFileName(HMODULE module, LPWSTR buffer, DWORD size) {
     if (!CImportFaults::active->cutPath() || size == 0) {
@@ -128,6 +136,7 @@ const std::vector<sKnown>& knownFunctions() {
         known<kCreateMutexW, &noMemory<HANDLE, LPSECURITY_ATTRIBUTES, BOOL, LPCWSTR>>(&CreateMutexW),
         known<kCreateEventA, &noMemory<HANDLE, LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR>>(&CreateEventA),
         known<kCreateEventW, &noMemory<HANDLE, LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCWSTR>>(&CreateEventW),
+        known<kBeginThread, &threadRefused>(&_beginthreadex),
     };
     return table;
 }

@@ -83,6 +83,98 @@ private:
     int depth_ = 0;
 };
 
+// Prints as TinyXML does in stream mode, with no indentation and no line breaks, but escapes names, values
+// and text itself. Releases of TinyXML differ there: some leave an ampersand that "#x" follows as it stands,
+// so that a value which held such a text would come back changed, or not parse at all.
+class CCompactPrinter final : public TiXmlVisitor {
+public:
+    const std::string& text() const { return text_; }
+
+    bool VisitEnter(const TiXmlElement& element, const TiXmlAttribute* attribute) override {
+        text_ += '<';
+        text_ += element.Value();
+        for (; attribute; attribute = attribute->Next()) {
+            // The quote that TinyXML chooses, so that the text is the one that it prints.
+            const std::string& value = attribute->ValueStr();
+            const char quote = value.find('"') == value.npos ? '"' : '\'';
+            text_ += ' ';
+            escape(attribute->NameTStr());
+            text_ += '=';
+            text_ += quote;
+            escape(value);
+            text_ += quote;
+        }
+        text_ += element.NoChildren() ? " />" : ">";
+        return true;
+    }
+
+    bool VisitExit(const TiXmlElement& element) override {
+        if (!element.NoChildren()) {
+            text_ += "</";
+            text_ += element.Value();
+            text_ += '>';
+        }
+        return true;
+    }
+
+    bool Visit(const TiXmlText& node) override {
+        if (node.CDATA()) {
+            text_ += "<![CDATA[";
+            text_ += node.Value();
+            text_ += "]]>";
+        } else {
+            escape(node.ValueStr());
+        }
+        return true;
+    }
+
+    // Written as it stands, as TinyXML does.
+    bool Visit(const TiXmlDeclaration& node) override {
+        node.Print(nullptr, 0, &text_);
+        return true;
+    }
+
+    bool Visit(const TiXmlComment& node) override {
+        text_ += "<!--";
+        text_ += node.Value();
+        text_ += "-->";
+        return true;
+    }
+
+    bool Visit(const TiXmlUnknown& node) override {
+        text_ += '<';
+        text_ += node.Value();
+        text_ += '>';
+        return true;
+    }
+
+private:
+    // Every ampersand becomes a reference, and so do the other markup characters and the control characters.
+    void escape(std::string_view raw) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (const char c : raw) {
+            const auto code = static_cast<unsigned char>(c);
+            if (const char* entity = c == '&'    ? "&amp;"
+                                     : c == '<'  ? "&lt;"
+                                     : c == '>'  ? "&gt;"
+                                     : c == '"'  ? "&quot;"
+                                     : c == '\'' ? "&apos;"
+                                                 : nullptr) {
+                text_ += entity;
+            } else if (code < 0x20) {
+                text_ += "&#x";
+                text_ += kHex[code >> 4];
+                text_ += kHex[code & 0xF];
+                text_ += ';';
+            } else {
+                text_ += c;
+            }
+        }
+    }
+
+    std::string text_;
+};
+
 }  // namespace
 
 std::unique_ptr<TiXmlDocument> parseSettings(std::wstring_view text) {
@@ -113,8 +205,9 @@ std::vector<std::pair<GUID, const TiXmlElement*>> childrenWithGuid(const TiXmlEl
 }
 
 std::wstring printCompact(const TiXmlElement& element) {
-    std::string text;
-    return utf8ToWString(text << element);
+    CCompactPrinter printer;
+    element.Accept(&printer);
+    return utf8ToWString(printer.text());
 }
 
 std::wstring escapeAttribute(std::wstring_view text) {

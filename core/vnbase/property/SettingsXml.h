@@ -30,6 +30,8 @@ std::optional<GUID> guidOf(const TiXmlElement& element);
 std::vector<std::pair<GUID, const TiXmlElement*>> childrenWithGuid(const TiXmlElement& parent,
                                                                    const char* name);
 
+// The element as text again, on one line. Its names, values and text read back as they are with any release
+// of TinyXML.
 std::wstring printCompact(const TiXmlElement& element);
 
 // For a name or value between double quotes. Escapes the double quote, which would end it, and the ampersand,

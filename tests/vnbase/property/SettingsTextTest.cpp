@@ -190,6 +190,7 @@ TEST_F(PlugInSettings, TextsComeBackAsTheyWereSaved) {
         {L"&apos;", L"&amp;apos;"},
         {L"& &#; &#x", L"&amp; &amp;#; &amp;#x"},
         {L"<a> \"b\" 'c' \u20AC", L"<a> &quot;b&quot; 'c' \u20AC"},
+        {L"one\ttwo\nthree", L"one\ttwo\nthree"},
     };
     installPlugIn("Settings", scratch / "Settings.vda");
     const rig::CCamera camera;
