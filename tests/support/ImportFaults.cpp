@@ -338,12 +338,21 @@ sOutcome runThisTest(std::string_view argument, DWORD timeoutMs) {
     startup.hStdError = output.get();
     PROCESS_INFORMATION started{};
     SetEnvironmentVariableA(kVariable, std::string(argument).c_str());
-    const BOOL created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &started);
+    // Under load, Wine now and then fails to start a process at the first attempt.
+    BOOL created = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !created; ++attempt) {
+        if (attempt > 0) {
+            Sleep(200);
+        }
+        created = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                 &startup, &started);
+        error = created ? 0 : GetLastError();
+    }
     SetEnvironmentVariableA(kVariable, nullptr);
     output.reset();
     if (!created) {
-        return {-2, "the child process could not be started"};
+        return {-2, "the child process could not be started: error " + std::to_string(error)};
     }
     const tHandle process(started.hProcess);
     const tHandle thread(started.hThread);
