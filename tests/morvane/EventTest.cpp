@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <future>
 
+#include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"
 #include "win32/Apartment.h"
@@ -153,6 +154,41 @@ TEST_F(Events, TheSixtyThirdGraphIsRefusedAndTheOthersGoOn) {
     EXPECT_TRUE(std::ranges::all_of(graphs, getsItsEvents));
     graphs.pop_back();
     EXPECT_TRUE(getsItsEvents(createGraph()));
+}
+
+TEST_F(Events, FailedWaitsNeitherEndTheThreadNorStandForAGraph) {
+    tGraph first = createGraph();
+    tGraph second = createGraph();
+    const auto sink = makeObject<CEventCollector>();
+    first->addEventSink(sink.get());
+    takeLog();
+    // The thread's own wait, and a wait it might pause with.
+    CImportFaults faults({"WaitForMultipleObjects", "WaitForSingleObject"});
+    for (const size_t run : {1, 2, 5}) {
+        faults.fail(0, run);
+        // The delivery ends in the wait that fails.
+        post(first, EC_USER + 1);
+        ASSERT_EQ(sink->codes.take(1), tCodes{EC_USER + 1}) << run;
+
+        EXPECT_TRUE(getsItsEvents(first)) << run;
+        EXPECT_TRUE(getsItsEvents(second)) << run;
+        EXPECT_TRUE(getsItsEvents(createGraph())) << run;
+        EXPECT_EQ(faults.struck(), run);
+        EXPECT_EQ(takeLog(), framedEntry("MediaEvent", 118,
+                                         "Waiting for the graphs' events failed; it is tried again until it "
+                                         "works. Due to : Error: 0x80070006\n"))
+            << run;
+        sink->codes.take();
+    }
+
+    // Waits that keep failing do not keep the thread from its end.
+    faults.fail(0, 1'000);
+    post(first, EC_USER + 1);
+    ASSERT_EQ(sink->codes.take(1), tCodes{EC_USER + 1});
+    first.releaseInterface();
+    second.releaseInterface();
+    EXPECT_TRUE(contains(takeLog(), "works. Due to : Error: 0x80070006\n\n---------------------------\n"
+                                    " CMediaEvent Thread ended\n"));
 }
 
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {

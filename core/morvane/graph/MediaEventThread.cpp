@@ -4,14 +4,26 @@
 
 #include "vnbase/log/Log.h"
 #include "win32/Apartment.h"
+#include "win32/ErrorText.h"
 #include "win32/ThreadHolder.h"
 
 using namespace vnbase;
+using namespace win32_utils;
 
 namespace morvane_dll {
 namespace {
 
+constexpr sLogSite kLogWaitFailed{"MediaEvent", 118};
+
+// Long enough that a wait that keeps failing costs next to nothing, short enough that events are late by
+// no more than that once waits work again.
 constexpr DWORD kRetryDelayMs = 100;
+
+// The failure of the system call that set the thread's last error.
+HRESULT lastFailure() {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
 
 tHandle duplicateEventHandle(IMediaEventEx& source) {
     OAEVENT original = 0;
@@ -77,19 +89,19 @@ uint32_t sMediaEventThread::run() {
     // A sink may release its graph here, which takes COM.
     const CApartment apartment;
     logText<kLogLifetime>(L" CMediaEvent Thread started\n");
-    for (bool running = true; running;) {
+    while (!stopping_) {
         try {
-            running = serveOnce();
+            serveOnce();
         } catch (const std::bad_alloc&) {
-            running = WaitForSingleObject(stopEvent_.handle(), kRetryDelayMs) == WAIT_TIMEOUT;
+            Sleep(kRetryDelayMs);
         }
     }
     logText<kLogLifetime>(L" CMediaEvent Thread ended\n");
     return 0;
 }
 
-// Waits once and delivers what has come. False when the thread is to end.
-bool sMediaEventThread::serveOnce() {
+// Waits once and delivers what has come.
+void sMediaEventThread::serveOnce() {
     tEntries waitedFor;
     std::vector<HANDLE> handles{stopEvent_.handle(), changeEvent_.handle()};
     {
@@ -106,12 +118,21 @@ bool sMediaEventThread::serveOnce() {
     const DWORD index =
         WaitForMultipleObjects(handles.size(), handles.data(), FALSE, INFINITE) - WAIT_OBJECT_0;
     if (index >= handles.size()) {
-        return WaitForSingleObject(stopEvent_.handle(), kRetryDelayMs) == WAIT_TIMEOUT;
+        // Not an index: the wait failed. The stop is seen through the flag, as no wait may work now.
+        if (!waitsFailing_) {
+            waitsFailing_ = true;
+            logError(kLogWaitFailed,
+                     L"Waiting for the graphs' events failed; it is tried again until it works. "
+                     L"Due to : ",
+                     getErrorText(lastFailure()), L"\n");
+        }
+        Sleep(kRetryDelayMs);
+        return;
     }
+    waitsFailing_ = false;
     if (index >= 2) {
         dispatch(*waitedFor[index - 2]);
     }
-    return index != 0;
 }
 
 void sMediaEventThread::dispatch(sGraphEventEntry& entry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -25,9 +26,13 @@ public:
     void addSink(IMediaEventEx* source, vnbase::IMediaEventCB* sink);
     void removeSink(IMediaEventEx* source, vnbase::IMediaEventCB* sink);
 
-    // Runs until stop is called, also while the list is empty: a graph may be about to be added.
+    // Runs until stop is called, also while the list is empty: a graph may be about to be added. A wait that
+    // fails does not end it: it is tried again after a pause, and logged once for each run of failures.
     uint32_t run();
-    void stop() { stopEvent_.set(); }
+    void stop() {
+        stopping_ = true;
+        stopEvent_.set();
+    }
 
 private:
     // Each registration is an object of its own, so that a sink that was added twice is told apart.
@@ -41,13 +46,15 @@ private:
     using tEntries = std::vector<std::shared_ptr<sGraphEventEntry>>;
 
     tEntries::iterator find(IMediaEventEx* source);
-    bool serveOnce();
+    void serveOnce();
     void dispatch(sGraphEventEntry& entry);
 
     win32_utils::CEvent changeEvent_{true, false};
     win32_utils::CEvent stopEvent_{true, false};
     win32_utils::CMutex listLock_;
     tEntries entries_;
+    std::atomic<bool> stopping_ = false;
+    bool waitsFailing_ = false;  // the thread's own
 };
 
 }  // namespace morvane_dll
