@@ -191,6 +191,31 @@ TEST_F(Events, FailedWaitsNeitherEndTheThreadNorStandForAGraph) {
                                     " CMediaEvent Thread ended\n"));
 }
 
+TEST_F(Events, AGraphWhoseEventsCannotBeSetUpIsNotMade) {
+    const std::string noCopy =
+        "70001 FilterGraph:222 The filter graph could not be created, because its events "
+        "could not be set up. Due to : Error: 0x80070008";
+    const struct {
+        const char* function;
+        size_t run;
+        const std::string& raised;
+    } cases[] = {{"DuplicateHandle", 1, noCopy}};
+    for (const auto& [function, run, raised] : cases) {
+        for (const bool isFirst : {true, false}) {
+            const tGraph other = isFirst ? nullptr : createGraph();
+            {
+                CImportFaults faults({function});
+                faults.fail(0, run);
+                EXPECT_EQ(raisedBy(createGraph), raised) << function << isFirst;
+            }
+            EXPECT_TRUE(getsItsEvents(createGraph())) << function << isFirst;
+            if (other) {
+                EXPECT_TRUE(getsItsEvents(other)) << function;
+            }
+        }
+    }
+}
+
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {
     // The sinks make and drop graphs too, which takes the registry's locks in the other order.
     const auto churn = [] {

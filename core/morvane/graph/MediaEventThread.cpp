@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vnbase/error/Errors.h"
 #include "vnbase/log/Log.h"
 #include "win32/Apartment.h"
 #include "win32/ErrorText.h"
@@ -13,6 +14,7 @@ using namespace win32_utils;
 namespace morvane_dll {
 namespace {
 
+constexpr sErrorSite kNoEventCopy{0x70001, "FilterGraph", 222};
 constexpr sLogSite kLogWaitFailed{"MediaEvent", 118};
 
 // Long enough that a wait that keeps failing costs next to nothing, short enough that events are late by
@@ -25,12 +27,17 @@ HRESULT lastFailure() {
     return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
 
+// A graph whose event handle can't be had has no events to wait for. One whose handle can't be copied would
+// be deaf, so it is refused.
 tHandle duplicateEventHandle(IMediaEventEx& source) {
     OAEVENT original = 0;
     tHandle copy;
-    if (SUCCEEDED(source.GetEventHandle(&original))) {
-        DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(original), GetCurrentProcess(),
-                        copy.put(), 0, FALSE, DUPLICATE_SAME_ACCESS);
+    if (SUCCEEDED(source.GetEventHandle(&original)) &&
+        !DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(original), GetCurrentProcess(),
+                         copy.put(), 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        raiseIfFailed(lastFailure(), kNoEventCopy,
+                      L"The filter graph could not be created, because its events could not be set up. "
+                      L"Due to : ");
     }
     return copy;
 }

@@ -21,6 +21,7 @@ public:
     // The wait takes 64 handles, two of which are the stop and the change event.
     static constexpr size_t kMaxGraphs = MAXIMUM_WAIT_OBJECTS - 2;
 
+    // Raises when the graph's event handle can't be copied.
     void addGraph(IMediaEventEx* source);
     void removeGraph(IMediaEventEx* source);
     void addSink(IMediaEventEx* source, vnbase::IMediaEventCB* sink);
