@@ -195,11 +195,14 @@ TEST_F(Events, AGraphWhoseEventsCannotBeSetUpIsNotMade) {
     const std::string noCopy =
         "70001 FilterGraph:222 The filter graph could not be created, because its events "
         "could not be set up. Due to : Error: 0x80070008";
+    const std::string noLock =
+        "70001 FilterGraph:223 The filter graph could not be created, because its events "
+        "could not be set up. Due to : Error: 0x80070006";
     const struct {
         const char* function;
         size_t run;
         const std::string& raised;
-    } cases[] = {{"DuplicateHandle", 1, noCopy}};
+    } cases[] = {{"DuplicateHandle", 1, noCopy}, {"MsgWaitForMultipleObjects", 1'000, noLock}};
     for (const auto& [function, run, raised] : cases) {
         for (const bool isFirst : {true, false}) {
             const tGraph other = isFirst ? nullptr : createGraph();
@@ -214,6 +217,45 @@ TEST_F(Events, AGraphWhoseEventsCannotBeSetUpIsNotMade) {
             }
         }
     }
+}
+
+TEST_F(Events, ASinkIsAddedAndRemovedUnderTheLockOrNotAtAll) {
+    const auto graph = createGraph();
+    const auto sink = makeObject<CEventCollector>();
+    CImportFaults faults({"MsgWaitForMultipleObjects"});
+
+    // One failed wait: the removal still waits for the sink's call to end.
+    std::future<void> removal;
+    std::future_status duringCall{};
+    sink->onEvent = [&](long) {
+        faults.fail(0);
+        removal = std::async(std::launch::async, [&] { graph->removeEventSink(sink.get()); });
+        duringCall = removal.wait_for(200ms);
+    };
+    graph->addEventSink(sink.get());
+    post(graph, EC_USER);
+    ASSERT_EQ(sink->codes.take(1).size(), 1U);
+    EXPECT_EQ(duringCall, std::future_status::timeout);
+    EXPECT_EQ(removal.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(faults.struck(), 1U);
+    sink->onEvent = nullptr;
+
+    // Waits that keep failing: both calls raise, and leave the sinks as they were.
+    const auto kept = makeObject<CEventCollector>();
+    const auto refused = makeObject<CEventCollector>();
+    faults.fail(CImportFaults::kNever);
+    graph->addEventSink(kept.get());
+    const std::string cause = ". Due to : Error: 0x80070006";
+    faults.fail(0, 1'000);
+    EXPECT_EQ(raisedBy([&] { graph->addEventSink(refused.get()); }),
+              "70001 FilterGraph:223 The event sink could not be added to the graph" + cause);
+    EXPECT_EQ(raisedBy([&] { graph->removeEventSink(kept.get()); }),
+              "70001 FilterGraph:223 The event sink could not be removed from the graph" + cause);
+    faults.fail(CImportFaults::kNever);
+    EXPECT_TRUE(getsItsEvents(graph));
+    EXPECT_EQ(kept->codes.take(1), tCodes{EC_USER + 99});
+    EXPECT_TRUE(refused->codes.take().empty());
+    graph->removeEventSink(kept.get());
 }
 
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {

@@ -19,6 +19,7 @@ public:
     CMediaEvent& operator=(const CMediaEvent&) = delete;
     ~CMediaEvent();
 
+    // Both raise when the event list can't be locked; the sinks are then as they were.
     void addSink(vnbase::IMediaEventCB* sink);
     void removeSink(vnbase::IMediaEventCB* sink);
 

@@ -6,6 +6,7 @@
 #include "vnbase/log/Log.h"
 #include "win32/Apartment.h"
 #include "win32/ErrorText.h"
+#include "win32/Strings.h"
 #include "win32/ThreadHolder.h"
 
 using namespace vnbase;
@@ -15,6 +16,7 @@ namespace morvane_dll {
 namespace {
 
 constexpr sErrorSite kNoEventCopy{0x70001, "FilterGraph", 222};
+constexpr sErrorSite kNotLocked{0x70001, "FilterGraph", 223};
 constexpr sLogSite kLogWaitFailed{"MediaEvent", 118};
 
 // Long enough that a wait that keeps failing costs next to nothing, short enough that events are late by
@@ -44,6 +46,13 @@ tHandle duplicateEventHandle(IMediaEventEx& source) {
 
 }  // namespace
 
+std::unique_lock<CMutex> holdOrRaise(CMutex& mutex, std::wstring_view failure) {
+    if (!mutex.acquire()) {
+        raiseIfFailed(lastFailure(), kNotLocked, concat(failure, L" Due to : "));
+    }
+    return std::unique_lock(mutex, std::adopt_lock);
+}
+
 sMediaEventThread::tEntries::iterator sMediaEventThread::find(IMediaEventEx* source) {
     return std::ranges::find_if(entries_, [source](const auto& entry) { return entry->source == source; });
 }
@@ -51,7 +60,8 @@ sMediaEventThread::tEntries::iterator sMediaEventThread::find(IMediaEventEx* sou
 void sMediaEventThread::addGraph(IMediaEventEx* source) {
     auto entry =
         std::make_shared<sGraphEventEntry>(sGraphEventEntry{source, duplicateEventHandle(*source), {}});
-    const std::scoped_lock lock(listLock_);
+    const auto lock = holdOrRaise(
+        listLock_, L"The filter graph could not be created, because its events could not be set up.");
     entries_.push_back(std::move(entry));
     changeEvent_.set();
 }
@@ -70,7 +80,7 @@ void sMediaEventThread::removeGraph(IMediaEventEx* source) {
 }
 
 void sMediaEventThread::addSink(IMediaEventEx* source, IMediaEventCB* sink) {
-    const std::scoped_lock lock(listLock_);
+    const auto lock = holdOrRaise(listLock_, L"The event sink could not be added to the graph.");
     if (const auto entry = find(source); sink && entry != entries_.end()) {
         (*entry)->sinks.push_back(std::make_shared<tComPtr<IMediaEventCB>>(sink));
     }
@@ -78,7 +88,7 @@ void sMediaEventThread::addSink(IMediaEventEx* source, IMediaEventCB* sink) {
 
 void sMediaEventThread::removeSink(IMediaEventEx* source, IMediaEventCB* sink) {
     tRegistration removed;  // released after the lock
-    const std::scoped_lock lock(listLock_);
+    const auto lock = holdOrRaise(listLock_, L"The event sink could not be removed from the graph.");
     const auto entry = find(source);
     if (entry == entries_.end()) {
         return;

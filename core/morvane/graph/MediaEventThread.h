@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "vnbase/api/IDShowFilterGraph.h"
@@ -21,7 +23,8 @@ public:
     // The wait takes 64 handles, two of which are the stop and the change event.
     static constexpr size_t kMaxGraphs = MAXIMUM_WAIT_OBJECTS - 2;
 
-    // Raises when the graph's event handle can't be copied.
+    // Raises when the graph's event handle can't be copied. This and the sink calls raise when the list's
+    // lock can't be taken; removing a graph waits until it can.
     void addGraph(IMediaEventEx* source);
     void removeGraph(IMediaEventEx* source);
     void addSink(IMediaEventEx* source, vnbase::IMediaEventCB* sink);
@@ -57,5 +60,9 @@ private:
     std::atomic<bool> stopping_ = false;
     bool waitsFailing_ = false;  // the thread's own
 };
+
+// For the calls that can report a failure: holds `mutex`, or raises an error that starts with `failure` when
+// its waits keep failing, before anything that it guards is touched.
+std::unique_lock<win32_utils::CMutex> holdOrRaise(win32_utils::CMutex& mutex, std::wstring_view failure);
 
 }  // namespace morvane_dll
