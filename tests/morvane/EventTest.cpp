@@ -258,6 +258,31 @@ TEST_F(Events, ASinkIsAddedAndRemovedUnderTheLockOrNotAtAll) {
     graph->removeEventSink(kept.get());
 }
 
+// One failed wait, or two in a row, anywhere in a graph's life: each is waited through and costs nothing. The
+// library is started in each try, since the try's process shares the scratch folder with this one.
+using EventFaults = CIsolatedTest;
+
+TEST_F(EventFaults, AFewFailedWaitsAnywhereCostNothing) {
+    child_tries::sweep([](size_t number) {
+        hvn_morvane::InitMorvane();
+        size_t struck = 0;
+        {
+            CImportFaults faults(CImportFaults::kWaits);
+            faults.fail(number / 2, 1 + number % 2);
+            tGraph first = createGraph();
+            tGraph second = createGraph();
+            EXPECT_TRUE(getsItsEvents(first));
+            second.releaseInterface();
+            EXPECT_TRUE(getsItsEvents(first));
+            first.releaseInterface();
+            EXPECT_TRUE(getsItsEvents(createGraph()));
+            struck = faults.struck();
+        }
+        hvn_morvane::ShutDownMorvane();
+        return struck;
+    });
+}
+
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {
     // The sinks make and drop graphs too, which takes the registry's locks in the other order.
     const auto churn = [] {
