@@ -11,7 +11,12 @@ CMutex::CMutex(bool initialOwner) : handle_(CreateMutexA(nullptr, initialOwner, 
 }
 
 bool CMutex::lock(DWORD timeoutMs) noexcept {
-    return waitHandlingSentMessages(handle_.get(), timeoutMs) == WAIT_OBJECT_0;
+    return waitHandlingSentMessages(handle_.get(), timeoutMs, kRetryForever) == WAIT_OBJECT_0;
+}
+
+bool CMutex::acquire() noexcept {
+    const DWORD result = waitHandlingSentMessages(handle_.get(), INFINITE, kRetries);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
 }  // namespace win32_utils

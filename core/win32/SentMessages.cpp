@@ -8,8 +8,9 @@ void handleSentMessages() noexcept {
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
-DWORD waitHandlingSentMessages(HANDLE object, DWORD timeoutMs) noexcept {
+DWORD waitHandlingSentMessages(HANDLE object, DWORD timeoutMs, unsigned retries) noexcept {
     const ULONGLONG start = GetTickCount64();
+    unsigned retried = 0;
     for (;;) {
         DWORD left = timeoutMs;
         if (timeoutMs != INFINITE) {
@@ -17,10 +18,23 @@ DWORD waitHandlingSentMessages(HANDLE object, DWORD timeoutMs) noexcept {
             left = spent < timeoutMs ? static_cast<DWORD>(timeoutMs - spent) : 0;
         }
         const DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_SENDMESSAGE);
-        if (result != WAIT_OBJECT_0 + 1) {
+        if (result == WAIT_OBJECT_0 + 1) {
+            handleSentMessages();
+            continue;
+        }
+        if (result != WAIT_FAILED) {
             return result;
         }
-        handleSentMessages();
+        if (retried == retries) {
+            return WAIT_FAILED;
+        }
+        if (left == 0) {
+            return WAIT_TIMEOUT;
+        }
+        if (retries != kRetryForever) {
+            ++retried;
+        }
+        Sleep(kFailedWaitPauseMs);
     }
 }
 

@@ -44,7 +44,10 @@ void CThreadHolder::start(std::shared_ptr<thread_str_> body) {
 }
 
 bool CThreadHolder::join() noexcept {
-    return GetCurrentThreadId() != id_ && waitHandlingSentMessages(thread_.get(), INFINITE) == WAIT_OBJECT_0;
+    // The thread's end is the only answer its wait can give, once a wait works, so failed ones are tried
+    // again.
+    return thread_ && GetCurrentThreadId() != id_ &&
+           waitHandlingSentMessages(thread_.get(), INFINITE, kRetryForever) == WAIT_OBJECT_0;
 }
 
 }  // namespace win32_utils

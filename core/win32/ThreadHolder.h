@@ -31,7 +31,8 @@ public:
     // Returns once the thread runs. Throws the narrow text "Thread could not be started".
     void start(std::shared_ptr<thread_str_> body);
 
-    // Waits for the thread's end. Answers false at once when called on the thread itself.
+    // Waits for the thread's end, through failed waits too, and answers true then. Answers false at once when
+    // called on the thread itself, or before `start`.
     bool join() noexcept;
 
 private:

@@ -192,6 +192,133 @@ TEST_F(Events, AGraphWhoseThreadCannotBeSetUpThrowsAndTheNextOneStartsIt) {
     }
 }
 
+TEST_F(Events, FailedWaitsNeitherEndTheThreadNorStandForAGraph) {
+    tGraph first = createGraph();
+    tGraph second = createGraph();
+    const auto sink = makeObject<CEventCollector>();
+    first->addEventSink(sink.get());
+    takeLog();
+    // The thread's own wait, and a wait it might pause with.
+    CImportFaults faults({"WaitForMultipleObjects", "WaitForSingleObject"});
+    for (const size_t run : {1, 2, 5}) {
+        faults.fail(0, run);
+        // The delivery ends in the wait that fails.
+        post(first, EC_USER + 1);
+        ASSERT_EQ(sink->codes.take(1), tCodes{EC_USER + 1}) << run;
+
+        EXPECT_TRUE(getsItsEvents(first)) << run;
+        EXPECT_TRUE(getsItsEvents(second)) << run;
+        EXPECT_TRUE(getsItsEvents(createGraph())) << run;
+        EXPECT_EQ(faults.struck(), run);
+        EXPECT_EQ(takeLog(), framedEntry("MediaEvent", 118,
+                                         "Waiting for the graphs' events failed; it is tried again until it "
+                                         "works. Due to : Error: 0x80070006\n"))
+            << run;
+        sink->codes.take();
+    }
+
+    // Waits that keep failing do not keep the thread from its end.
+    faults.fail(0, 1'000);
+    post(first, EC_USER + 1);
+    ASSERT_EQ(sink->codes.take(1), tCodes{EC_USER + 1});
+    first.releaseInterface();
+    second.releaseInterface();
+    EXPECT_TRUE(contains(takeLog(), "works. Due to : Error: 0x80070006\n\n---------------------------\n"
+                                    " CMediaEvent Thread ended\n"));
+}
+
+TEST_F(Events, AGraphWhoseEventsCannotBeSetUpIsNotMade) {
+    const std::string noCopy =
+        "70001 FilterGraph:222 The filter graph could not be created, because its events "
+        "could not be set up. Due to : Error: 0x80070008";
+    const std::string noLock =
+        "70001 FilterGraph:223 The filter graph could not be created, because its events "
+        "could not be set up. Due to : Error: 0x80070006";
+    const struct {
+        const char* function;
+        size_t run;
+        const std::string& raised;
+    } cases[] = {{"DuplicateHandle", 1, noCopy}, {"MsgWaitForMultipleObjects", 1'000, noLock}};
+    for (const auto& [function, run, raised] : cases) {
+        for (const bool isFirst : {true, false}) {
+            const tGraph other = isFirst ? nullptr : createGraph();
+            {
+                CImportFaults faults({function});
+                faults.fail(0, run);
+                EXPECT_EQ(raisedBy(createGraph), raised) << function << isFirst;
+            }
+            EXPECT_TRUE(getsItsEvents(createGraph())) << function << isFirst;
+            if (other) {
+                EXPECT_TRUE(getsItsEvents(other)) << function;
+            }
+        }
+    }
+}
+
+TEST_F(Events, ASinkIsAddedAndRemovedUnderTheLockOrNotAtAll) {
+    const auto graph = createGraph();
+    const auto sink = makeObject<CEventCollector>();
+    CImportFaults faults({"MsgWaitForMultipleObjects"});
+
+    // One failed wait: the removal still waits for the sink's call to end.
+    std::future<void> removal;
+    std::future_status duringCall{};
+    sink->onEvent = [&](long) {
+        faults.fail(0);
+        removal = std::async(std::launch::async, [&] { graph->removeEventSink(sink.get()); });
+        duringCall = removal.wait_for(200ms);
+    };
+    graph->addEventSink(sink.get());
+    post(graph, EC_USER);
+    ASSERT_EQ(sink->codes.take(1).size(), 1U);
+    EXPECT_EQ(duringCall, std::future_status::timeout);
+    EXPECT_EQ(removal.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(faults.struck(), 1U);
+    sink->onEvent = nullptr;
+
+    // Waits that keep failing: both calls raise, and leave the sinks as they were.
+    const auto kept = makeObject<CEventCollector>();
+    const auto refused = makeObject<CEventCollector>();
+    faults.fail(CImportFaults::kNever);
+    graph->addEventSink(kept.get());
+    const std::string cause = ". Due to : Error: 0x80070006";
+    faults.fail(0, 1'000);
+    EXPECT_EQ(raisedBy([&] { graph->addEventSink(refused.get()); }),
+              "70001 FilterGraph:223 The event sink could not be added to the graph" + cause);
+    EXPECT_EQ(raisedBy([&] { graph->removeEventSink(kept.get()); }),
+              "70001 FilterGraph:223 The event sink could not be removed from the graph" + cause);
+    faults.fail(CImportFaults::kNever);
+    EXPECT_TRUE(getsItsEvents(graph));
+    EXPECT_EQ(kept->codes.take(1), tCodes{EC_USER + 99});
+    EXPECT_TRUE(refused->codes.take().empty());
+    graph->removeEventSink(kept.get());
+}
+
+// One failed wait, or two in a row, anywhere in a graph's life: each is waited through and costs nothing. The
+// library is started in each try, since the try's process shares the scratch folder with this one.
+using EventFaults = CIsolatedTest;
+
+TEST_F(EventFaults, AFewFailedWaitsAnywhereCostNothing) {
+    child_tries::sweep([](size_t number) {
+        hvn_morvane::InitMorvane();
+        size_t struck = 0;
+        {
+            CImportFaults faults(CImportFaults::kWaits);
+            faults.fail(number / 2, 1 + number % 2);
+            tGraph first = createGraph();
+            tGraph second = createGraph();
+            EXPECT_TRUE(getsItsEvents(first));
+            second.releaseInterface();
+            EXPECT_TRUE(getsItsEvents(first));
+            first.releaseInterface();
+            EXPECT_TRUE(getsItsEvents(createGraph()));
+            struck = faults.struck();
+        }
+        hvn_morvane::ShutDownMorvane();
+        return struck;
+    });
+}
+
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {
     // The sinks make and drop graphs too, which takes the registry's locks in the other order.
     const auto churn = [] {

@@ -1,7 +1,9 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
+#include "win32/Event.h"
 #include "win32/ModuleFile.h"
 #include "win32/Mutex.h"
 #include "win32/Registry.h"
@@ -78,6 +80,73 @@ TEST_F(Win32, AThreadCannotJoinItselfAndAnAbandonedMutexIsReported) {
     EXPECT_FALSE(body->mutex.lock(0));
     EXPECT_TRUE(body->mutex.lock(0));
     EXPECT_EQ(body.use_count(), 1);
+}
+
+// Until `run` waits have failed, or for five seconds.
+void awaitFailures(const CImportFaults& faults, size_t run) {
+    for (const ULONGLONG deadline = GetTickCount64() + 5'000;
+         faults.struck() < run && GetTickCount64() < deadline;) {
+        Sleep(1);
+    }
+}
+
+TEST_F(Win32, FailedWaitsAreTriedAgainUntilTheMutexIsHeldOrTheThreadHasEnded) {
+    // The utilities are linked into this program, so it is its own imports that fail.
+    CImportFaults faults({"MsgWaitForMultipleObjects"}, GetModuleHandleW(nullptr));
+    ASSERT_EQ(faults.hooked().size(), 1U);
+    for (const size_t run : {1, 3}) {
+        CMutex mutex;
+        std::atomic<bool> released = false;
+        std::promise<void> held;
+        std::promise<void> failing;
+        std::thread owner([&] {
+            mutex.lock();
+            held.set_value();
+            failing.get_future().wait();
+            awaitFailures(faults, run);
+            released = true;
+            mutex.unlock();
+        });
+        held.get_future().wait();
+        faults.fail(0, run);
+        failing.set_value();
+        const bool locked = mutex.lock();
+        EXPECT_TRUE(locked) << run;
+        EXPECT_TRUE(released) << run;
+        owner.join();
+        mutex.unlock();
+
+        struct sBody {
+            uint32_t run() { return WaitForSingleObject(go.handle(), 10'000); }
+            CEvent go{true, false};
+        };
+        const auto body = std::make_shared<sBody>();
+        CThreadHolder holder;
+        holder.start(std::make_shared<CThreadHolder::thread_str_templated_sptr_<sBody>>(body));
+        faults.fail(0, run);
+        const auto going = std::async(std::launch::async, [&] {
+            awaitFailures(faults, run);
+            body->go.set();
+        });
+        EXPECT_TRUE(holder.join()) << run;
+        EXPECT_EQ(faults.struck(), run);
+    }
+}
+
+TEST_F(Win32, AcquiringGivesUpWhenWaitsKeepFailingAndLeavesTheMutexFree) {
+    CImportFaults faults({"MsgWaitForMultipleObjects"}, GetModuleHandleW(nullptr));
+    CMutex mutex;
+    faults.fail(0, 1'000);
+    EXPECT_FALSE(mutex.acquire());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(faults.struck(), CMutex::kRetries + 1);
+    faults.fail(CImportFaults::kNever);
+    EXPECT_TRUE(
+        std::async(std::launch::async, [&] { return mutex.lock(0) && (mutex.unlock(), true); }).get());
+
+    faults.fail(0, CMutex::kRetries);
+    EXPECT_TRUE(mutex.acquire());
+    mutex.unlock();
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ void stopThread(const std::shared_ptr<sMediaEventSingleton>& singleton) {
 
 // Taking a place and giving up the last one exclude each other, so no graph joins a thread that is ending.
 std::shared_ptr<sMediaEventSingleton> takePlace() {
-    const std::scoped_lock lock(mediaEventMutex);
+    const auto lock = holdOrRaise(
+        mediaEventMutex, L"The filter graph could not be created, because its events could not be set up.");
     auto singleton = current.lock();
     if (!singleton) {
         singleton = std::make_shared<sMediaEventSingleton>();

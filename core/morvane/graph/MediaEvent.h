@@ -13,12 +13,13 @@ struct sMediaEventSingleton;
 // thread and the last one ends it.
 class CMediaEvent {
 public:
-    // Raises when the thread already serves as many graphs as it can.
+    // Raises when the thread already serves as many graphs as it can, or the graph's events can't be set up.
     explicit CMediaEvent(tComPtr<IMediaEventEx> source);
     CMediaEvent(const CMediaEvent&) = delete;
     CMediaEvent& operator=(const CMediaEvent&) = delete;
     ~CMediaEvent();
 
+    // Both raise when the event list can't be locked; the sinks are then as they were.
     void addSink(vnbase::IMediaEventCB* sink);
     void removeSink(vnbase::IMediaEventCB* sink);
 

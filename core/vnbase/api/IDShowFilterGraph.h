@@ -45,6 +45,8 @@ struct IDShowFilterGraph : IUnknown {
     virtual void getStartTime(REFERENCE_TIME* start) = 0;
 
     // The graph holds the sink. Once it is removed it is not called again. Any thread may call these two.
+    // Both raise, and leave the sinks as they were, when the system keeps failing the wait for the event
+    // list.
     virtual void addEventSink(IMediaEventCB* sink) = 0;
     virtual void removeEventSink(IMediaEventCB* sink) = 0;
 
