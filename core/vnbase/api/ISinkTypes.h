@@ -40,7 +40,7 @@ struct IFileWriterSinkType : IUnknown {
     virtual HRESULT getSubtype(GUID* subtype) = 0;
     // Answers true.
     virtual bool reserved() = 0;
-    // Without the point.
+    // Without the point, for CoTaskMemFree. Raises std::bad_alloc when it can't be copied.
     virtual wchar_t* getDefaultExtension() = 0;
     // False closes only the gaps that pausing the sink leaves; true closes every gap between frames. It acts
     // from the next frame on.
