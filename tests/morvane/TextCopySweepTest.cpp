@@ -125,6 +125,22 @@ const sScenario kScenarios[] = {
          const tComPtr<IFilterGraph> manager = adopt(info.pGraph);
          EXPECT_EQ(adoptString(filter->getGraphName()), info.achName);
      }},
+    {"ConnectedPinHandsOutItsType",
+     [](sTry& on) {
+         const auto graph = createGraph();
+         const auto device = openCamera();
+         const auto sink = create(CATEGORY_VideoRendererSinkType, GUID_NULL);
+         ASSERT_TRUE(buildLine(*graph, {device, sink}));
+         on.arm();
+         tMediaTypePtr type;
+         EXPECT_TRUE(inputOf(sink)->getMediaType(type.put()));
+         EXPECT_TRUE(type && type->formattype == FORMAT_VideoInfo);
+         int32_t width = 0;
+         int32_t height = 0;
+         EXPECT_TRUE(queryInterface<IDShowVideoRenderer>(sink)->getVideoSize(&width, &height));
+         EXPECT_EQ(width, 64);
+         EXPECT_EQ(height, 48);
+     }},
     {"SinkHandsOutItsTexts",
      [](sTry& on) {
          const auto sink = createAviSink(on.stage.file);
