@@ -1,5 +1,7 @@
 #include "codecs/DShowCodecImpl.h"
 
+#include <new>
+
 #include "codecs/CodecBlob.h"
 #include "vnbase/log/Log.h"
 #include "win32/Strings.h"
@@ -35,7 +37,14 @@ bool CDShowCodecImpl::getCodecBlob(void** blob, uint32_t* length) {
     if (size == 0) {
         return false;
     }
-    auto written = writeCodecBlob({getCodecName(), getBlobValue(), {settings.get(), size}}, *length);
+    // Without memory for the name there is no blob, as without memory for the blob itself: one with an
+    // empty name would be refused by the very codec that wrote it.
+    tTaskMem<BYTE> written;
+    try {
+        written = writeCodecBlob({getCodecName(), getBlobValue(), {settings.get(), size}}, *length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (!written) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <new>
 #include <utility>
 
 // Sole owner of a pointer or handle that `Close` gives back to the system. Null means none.
@@ -55,4 +56,14 @@ using tTaskMem = tOwned<T*, CoTaskMemFree>;
 template <class T>
 tTaskMem<T> allocateTaskMem(size_t count = 1) noexcept {
     return tTaskMem<T>(static_cast<T*>(CoTaskMemAlloc(count * sizeof(T))));
+}
+
+// The same, raising std::bad_alloc when there is no memory.
+template <class T>
+tTaskMem<T> requireTaskMem(size_t count = 1) {
+    auto block = allocateTaskMem<T>(count);
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    return block;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace win32_utils {
 
@@ -36,6 +37,14 @@ wchar_t* wstringToCoTaskMem(std::wstring_view text) noexcept {
         *std::ranges::copy(text, copy.get()).out = L'\0';
     }
     return copy.detach();
+}
+
+wchar_t* copyToTaskMem(std::wstring_view text) {
+    wchar_t* const copy = wstringToCoTaskMem(text);
+    if (!copy && !text.empty()) {
+        throw std::bad_alloc();
+    }
+    return copy;
 }
 
 void copyTerminated(std::wstring_view text, std::span<wchar_t> buffer) noexcept {

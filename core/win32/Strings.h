@@ -21,6 +21,10 @@ std::wstring guidToString(const GUID& guid);
 // A terminated copy that the receiver frees with CoTaskMemFree. Null for an empty text, and without memory.
 [[nodiscard]] wchar_t* wstringToCoTaskMem(std::wstring_view text) noexcept;
 
+// The same, but a text that is not empty is copied or raises std::bad_alloc, so that null always means the
+// empty text.
+[[nodiscard]] wchar_t* copyToTaskMem(std::wstring_view text);
+
 // Copies as much of `text` as `buffer` holds before a terminator, which follows it. A character of two units
 // is copied whole or not at all.
 void copyTerminated(std::wstring_view text, std::span<wchar_t> buffer) noexcept;

@@ -36,7 +36,7 @@ public:
     // Up to the first zero or the end of the block.
     wchar_t* textAt(size_t offset) const {
         const std::string_view rest(&bytes_[offset], bytes_.size() - offset);
-        return wstringToCoTaskMem(utf8ToWString(rest.substr(0, rest.find('\0'))));
+        return copyToTaskMem(utf8ToWString(rest.substr(0, rest.find('\0'))));
     }
 
 private:

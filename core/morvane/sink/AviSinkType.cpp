@@ -18,7 +18,7 @@ IUnknown* CAviSinkType::CreateInstance() {
 }
 
 wchar_t* CAviSinkType::getDefaultExtension() {
-    return win32_utils::wstringToCoTaskMem(L"avi");
+    return win32_utils::copyToTaskMem(L"avi");
 }
 
 void CAviSinkType::buildChain(IDShowFilterGraph* graph) {

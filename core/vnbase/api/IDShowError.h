@@ -11,7 +11,8 @@ struct IDShowError : IUnknown {
     // The high 16 bits name the component, the low 16 bits the error within it.
     virtual uint32_t getCode() const = 0;
     virtual IDShowError* clone() const = 0;
-    // Each is null when it is empty.
+    // Each is a copy for CoTaskMemFree, null when it is empty. Raises std::bad_alloc when a text that is not
+    // empty can't be copied.
     virtual wchar_t* getSourceFile() const = 0;
     virtual wchar_t* getMessage() const = 0;
     // The error that caused this one, or null.

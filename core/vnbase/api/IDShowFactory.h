@@ -11,6 +11,8 @@ struct IDShowFactoryObjectInfo : IUnknown {
     // Makes the object, or answers null when no factory does. Raises when the making fails.
     virtual IUnknown* create(void* extra) = 0;
     // The moniker's display name, which identifies a device; without a moniker the object's name, or null.
+    // Both names are copies for CoTaskMemFree; null means that there is no name, and a name that can't be
+    // copied raises std::bad_alloc.
     virtual wchar_t* getDisplayName() = 0;
     // The name to show to a person, or null. Raises when the moniker's properties can't be opened.
     virtual wchar_t* getFriendlyName() = 0;

@@ -16,7 +16,8 @@ struct IDShowFilter : IUnknown {
     virtual IDShowPin* getInputPin_(uint32_t index) = 0;
     virtual IDShowPin* getOutputPin_(uint32_t index) = 0;
 
-    // The names of the object info that the filter was made from, or null.
+    // The names of the object info that the filter was made from, or null. The three names are copies for
+    // CoTaskMemFree, and raise std::bad_alloc when they can't be copied.
     virtual wchar_t* getFriendlyName() = 0;
     virtual wchar_t* getDisplayName() = 0;
 
@@ -24,7 +25,7 @@ struct IDShowFilter : IUnknown {
     // gone.
     virtual IDShowFilterGraph* getFilterGraph() = 0;
     virtual bool isInGraph() = 0;
-    // The name that the graph gave the filter. Raises when the filter does not say.
+    // The name that the graph gave the filter, never null. Raises when the filter does not say.
     virtual wchar_t* getGraphName() = 0;
     // The graph calls these two from attachFilter and detachFilter. A sink builds itself when it is added,
     // and raises when it can't. Given no graph, addToGraph does nothing.

@@ -9,7 +9,8 @@ struct IFileConfig : IUnknown {
     // Raises when the filter refuses the name, and the earlier name stays. A sink that is in no graph keeps
     // it and answers S_FALSE.
     virtual HRESULT setFileName(const wchar_t* name) = 0;
-    // Null when there is none. Raises when the filter does not say.
+    // Null when there is none. Raises when the filter does not say, and std::bad_alloc when a sink can't copy
+    // its name.
     virtual wchar_t* getFileName() = 0;
 };
 

@@ -26,6 +26,15 @@ tComPtr<IDShowPin> outputOf(IDShowFilter& filter) {
     return filter.getOutputPinCount() > 0 ? adopt(filter.getOutputPin_(0)) : nullptr;
 }
 
+// For an entry of a walk that never raises: without memory for the name, the entry goes without it.
+tTaskMem<wchar_t> displayNameOf(IDShowFilter& filter) noexcept {
+    try {
+        return tTaskMem<wchar_t>(filter.getDisplayName());
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace
 
 HRESULT CDynamicFilterChain::checkDetached() {
@@ -233,10 +242,10 @@ void CDynamicFilterChain::disconnectInput(sMember& member, bool ownsConnection) 
         input->disconnect();
         member.linked = false;
     } catch (const std::exception& exception) {
-        logError(kLogDisconnectException, kFailure, win32_utils::adoptString(filter.getDisplayName()),
+        logError(kLogDisconnectException, kFailure, displayNameOf(filter).get(),
                  "\nFailed with the exception : ", exception.what(), "\n");
     } catch (...) {
-        logError(kLogDisconnectFailed, kFailure, win32_utils::adoptString(filter.getDisplayName()), "\n");
+        logError(kLogDisconnectFailed, kFailure, displayNameOf(filter).get(), "\n");
     }
 }
 

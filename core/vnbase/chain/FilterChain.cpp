@@ -11,7 +11,7 @@ namespace {
 constexpr sErrorSite kMembersNotConnected{5, "FilterChain", 254};
 
 wchar_t* chainName() {
-    return win32_utils::wstringToCoTaskMem(L"FilterChain_");
+    return win32_utils::copyToTaskMem(L"FilterChain_");
 }
 
 }  // namespace

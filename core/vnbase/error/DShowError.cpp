@@ -80,11 +80,11 @@ IDShowError* CDShowError::clone() const {
 }
 
 wchar_t* CDShowError::getSourceFile() const {
-    return win32_utils::wstringToCoTaskMem(sourceFile_);
+    return win32_utils::copyToTaskMem(sourceFile_);
 }
 
 wchar_t* CDShowError::getMessage() const {
-    return win32_utils::wstringToCoTaskMem(message_);
+    return win32_utils::copyToTaskMem(message_);
 }
 
 }  // namespace vnbase

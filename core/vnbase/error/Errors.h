@@ -29,7 +29,8 @@ struct sErrorSite {
 // Raises `lead` followed by the text of `hr` when that is a failure; otherwise answers `hr`.
 HRESULT raiseIfFailed(HRESULT hr, const sErrorSite& site, std::wstring_view lead);
 
-// One block of text for the error and, `withInner`, for each of its causes.
+// One block of text for the error and, `withInner`, for each of its causes. Whole, or std::bad_alloc when an
+// error's text can't be copied.
 std::wstring formatError(const IDShowError* error, bool withInner, bool withLocation);
 
 }  // namespace vnbase

@@ -23,12 +23,11 @@ IUnknown* CDShowFactoryObjectInfo::create(void* extra) {
 
 wchar_t* CDShowFactoryObjectInfo::getDisplayName() {
     if (!moniker_) {
-        return wstringToCoTaskMem(name_);
+        return copyToTaskMem(name_);
     }
     wchar_t* name = nullptr;
-    return SUCCEEDED(moniker_->GetDisplayName(nullptr, nullptr, &name))
-               ? name
-               : wstringToCoTaskMem(L"<no display name>");
+    return SUCCEEDED(moniker_->GetDisplayName(nullptr, nullptr, &name)) ? name
+                                                                        : copyToTaskMem(L"<no display name>");
 }
 
 wchar_t* CDShowFactoryObjectInfo::getFriendlyName() {
@@ -37,11 +36,11 @@ wchar_t* CDShowFactoryObjectInfo::getFriendlyName() {
                                        L"Failed to retrieve the friendly name of a moniker object, cause "
                                        L"IID_IPropertyBag could not be retrieved.Due to : ");
         if (!name) {
-            return wstringToCoTaskMem(L"<no name>");
+            return copyToTaskMem(L"<no name>");
         }
         name_ = *name;
     }
-    return wstringToCoTaskMem(name_);
+    return copyToTaskMem(name_);
 }
 
 GUID CDShowFactoryObjectInfo::getCLSID() {

@@ -180,10 +180,8 @@ wchar_t* CDShowFilter::getGraphName() {
     if (!info) {
         raiseAt(kNoGraphName, L"FilterGraphName could not be retrieved.\n");
     }
-    auto name = allocateTaskMem<wchar_t>(MAX_FILTER_NAME);
-    if (name) {
-        std::fill(std::ranges::copy(info->name, name.get()).out, name.get() + MAX_FILTER_NAME, L'\0');
-    }
+    auto name = requireTaskMem<wchar_t>(MAX_FILTER_NAME);
+    std::fill(std::ranges::copy(info->name, name.get()).out, name.get() + MAX_FILTER_NAME, L'\0');
     return name.detach();
 }
 

@@ -1,6 +1,7 @@
 #include "vnbase/filter/DShowPin.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "vnbase/error/Errors.h"
@@ -34,6 +35,13 @@ void runStreamCommand(const tComPtr<IAMStreamControl>& control, const sStreamCom
     }
     raiseIfFailed(command(*control), {0x20004, kSource, lines.failed},
                   L"StreamCommand on pin failed.Due to : ");
+}
+
+// A type or a name that the pin has but could not hand out is no answer of "none".
+void failIfOutOfMemory(HRESULT hr) {
+    if (hr == E_OUTOFMEMORY) {
+        throw std::bad_alloc();
+    }
 }
 
 // SetFormat only reads the type, although its parameter is not const.
@@ -174,12 +182,17 @@ bool CDShowPin::getMediaType(AM_MEDIA_TYPE** type) {
     if (!type) {
         return false;
     }
-    AM_MEDIA_TYPE* found = nullptr;
+    *type = nullptr;
     if (streamConfig_) {
-        *type = SUCCEEDED(streamConfig_->GetFormat(&found)) ? found : nullptr;
+        AM_MEDIA_TYPE* found = nullptr;
+        const HRESULT hr = streamConfig_->GetFormat(&found);
+        failIfOutOfMemory(hr);
+        *type = SUCCEEDED(hr) ? found : nullptr;
     } else {
-        auto block = allocateTaskMem<AM_MEDIA_TYPE>();
-        *type = block && SUCCEEDED(pin_->ConnectionMediaType(block.get())) ? block.detach() : nullptr;
+        auto block = requireTaskMem<AM_MEDIA_TYPE>();
+        const HRESULT hr = pin_->ConnectionMediaType(block.get());
+        failIfOutOfMemory(hr);
+        *type = SUCCEEDED(hr) ? block.detach() : nullptr;
     }
     return *type != nullptr;
 }
@@ -198,7 +211,9 @@ IDShowPin* CDShowPin::getConnectedPin() {
 
 wchar_t* CDShowPin::getId() {
     wchar_t* id = nullptr;
-    return SUCCEEDED(pin_->QueryId(&id)) ? id : nullptr;
+    const HRESULT hr = pin_->QueryId(&id);
+    failIfOutOfMemory(hr);
+    return SUCCEEDED(hr) ? id : nullptr;
 }
 
 IDShowFilter* CDShowPin::getFilter() {

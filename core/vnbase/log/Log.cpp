@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <new>
 #include <string_view>
 
 #include "vnbase/error/Errors.h"
@@ -118,7 +119,14 @@ logstream& logstream::operator<<(const GUID& guid) {
 }
 
 logstream& logstream::operator<<(const IDShowError* error) {
-    return *this << formatError(error, false, true);
+    // Logging never raises, and an entry without the error's text would look like an error without one.
+    try {
+        return *this << formatError(error, false, true);
+    } catch (const std::bad_alloc&) {
+        return *this << L"The error could not be rendered for lack of memory.\n\n";
+    } catch (...) {
+        return *this << L"The error could not be rendered.\n\n";
+    }
 }
 
 }  // namespace vnbase

@@ -41,7 +41,8 @@ struct logstream {
     logstream& operator<<(int32_t number);
     logstream& operator<<(uint32_t number);
     logstream& operator<<(const GUID& guid);
-    // The error with its location, but without its causes.
+    // The error with its location, but without its causes. An error that can't be rendered is a line that
+    // says so.
     logstream& operator<<(const IDShowError* error);
 };
 

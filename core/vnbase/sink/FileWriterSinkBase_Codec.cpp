@@ -62,7 +62,7 @@ HRESULT CFileWriterSinkBase_Codec::setFileName(const wchar_t* name) {
 }
 
 wchar_t* CFileWriterSinkBase_Codec::getFileName() {
-    return win32_utils::wstringToCoTaskMem(fileName_);
+    return win32_utils::copyToTaskMem(fileName_);
 }
 
 void CFileWriterSinkBase_Codec::failBuild(const sLogSite& logSite, const sErrorSite& site,
