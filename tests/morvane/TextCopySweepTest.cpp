@@ -56,6 +56,25 @@ const unsigned short* utf16(const wchar_t* text) {
     return reinterpret_cast<const unsigned short*>(text);
 }
 
+// Keeps the type that the sample-grabber sink hands on at its connection.
+class CTypeHandler final : public CImplements<CIdleGrabberClient, ICBHandler> {
+public:
+    bool reserved(void* first, void*, void*) override { return first == nullptr; }
+    void onBuild(IDShowFilter*) override {}
+    void onConnecting(IDShowFilter*) override {}
+    void onConnected(IDShowFilter*, AM_MEDIA_TYPE* type) override {
+        connected = true;
+        formatType = type->formattype;
+        formatLength = type->cbFormat;
+    }
+    void onDisconnecting(IDShowFilter*) override {}
+    void onDisconnected(IDShowFilter*) override {}
+
+    bool connected = false;
+    GUID formatType = GUID_NULL;
+    ULONG formatLength = 0;
+};
+
 const sScenario kScenarios[] = {
     {"ListedCameraOpensByItsName",
      [](sTry& on) {
@@ -140,6 +159,21 @@ const sScenario kScenarios[] = {
          EXPECT_TRUE(queryInterface<IDShowVideoRenderer>(sink)->getVideoSize(&width, &height));
          EXPECT_EQ(width, 64);
          EXPECT_EQ(height, 48);
+     }},
+    {"GrabberSinkHandsItsHandlerTheWholeType",
+     [](sTry& on) {
+         const auto graph = createGraph();
+         const auto device = openCamera();
+         const auto handler = makeObject<CTypeHandler>();
+         const auto sink = createGrabberSink(handler.get());
+         on.arm();
+         if (buildLine(*graph, {device, sink})) {
+             EXPECT_TRUE(handler->connected);
+         }
+         if (handler->connected) {
+             EXPECT_EQ(handler->formatType, FORMAT_VideoInfo);
+             EXPECT_GE(handler->formatLength, sizeof(VIDEOINFOHEADER));
+         }
      }},
     {"SinkHandsOutItsTexts",
      [](sTry& on) {

@@ -1,5 +1,7 @@
 #include "morvane/sink/MediaSampleGrabberSink.h"
 
+#include <new>
+
 #include "dsbase/MediaType.h"
 #include "vnbase/factory/FactoryQuery.h"
 #include "vnbase/filter/InnerInterface.h"
@@ -60,7 +62,11 @@ void CMediaSampleGrabberSink::connectInternal() {
     CBaseSinkFilterType::connectInternal();
     if (const auto handler = handler_) {
         CMediaType type;
-        grabber_->GetConnectedMediaType(&type);
+        // Only a format block that could not be copied is worth a look: the handler must not take an empty
+        // type for that of the frames to come.
+        if (grabber_->GetConnectedMediaType(&type) == E_OUTOFMEMORY) {
+            throw std::bad_alloc();
+        }
         const uint32_t applied = getSinkMode();
         handler->onConnected(this, &type);
         if (getSinkMode() != applied) {
