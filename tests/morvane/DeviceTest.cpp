@@ -3,6 +3,7 @@
 #include "rig/Crossbar.h"
 #include "rig/VendorProperties.h"
 #include "rig/VideoControl.h"
+#include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 
 using namespace vnbase;
@@ -52,6 +53,35 @@ TEST_F(Device, TheCrossbarIsTheOneWhoseWholeMediumMatches) {
         framedEntry(
             "CrossBar", 27,
             "CVideoCaptureDevice::getCrossbar() : pin medium could not be retrieved. hr = -2147467259\n"));
+}
+
+using DeviceFaults = CIsolatedTest;
+
+// Lack of memory is no sign of a device without a crossbar.
+TEST_F(DeviceFaults, ADeviceIsOpenedWithItsCrossbarOrNotAtAll) {
+    child_tries::sweep([&](size_t number) {
+        CCamera camera;
+        const CCrossbar hardware({kWire, 0, 0});
+        camera.inputMedium = hardware.medium;
+        hvn_morvane::InitMorvane();
+        size_t struck = 0;
+        {
+            CImportFaults faults(CImportFaults::kAllocations);
+            faults.fail(number);
+            try {
+                const auto device = openCamera();
+                faults.fail(CImportFaults::kNever);
+                EXPECT_TRUE(innerInterface<IDShowCrossbar>(device)) << faults.firstStruck();
+            } catch (const std::bad_alloc&) {
+            } catch (const IDShowError&) {
+            }
+            faults.fail(CImportFaults::kNever);
+            struck = faults.struck();
+        }
+        hvn_morvane::ShutDownMorvane();
+        EXPECT_EQ(hvn_morvane::getMorvaneDLLRep_(), nullptr);
+        return struck;
+    });
 }
 
 TEST_F(Device, ADeviceThatIsRefusedTakesItsCrossbarOutOfTheGraph) {

@@ -1,6 +1,7 @@
 #include "morvane/device/VideoCaptureDevice.h"
 
 #include <array>
+#include <new>
 
 #include "vnbase/api/IVCDProperty.h"
 #include "vnbase/factory/FactoryQuery.h"
@@ -45,6 +46,9 @@ CVideoCaptureDevice::CVideoCaptureDevice(IDShowFactoryObjectInfo* info)
             crossbar_ =
                 queryInterface<IDShowFilter>(createHelper<IDShowCrossbar>(adopt(device_->getInputPin_(0))));
         }
+    } catch (const std::bad_alloc&) {
+        // Lack of memory says nothing of the device: a device without its crossbar would be a different one.
+        throw;
     } catch (...) {
         // The device still delivers whatever its input is routed to.
     }
