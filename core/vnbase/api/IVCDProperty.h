@@ -49,6 +49,7 @@ struct IVCDPropertyInterfaceHelper : IUnknown {
 
 // On a property interface whose value is saved and loaded.
 struct IVCDPropertySerializer : IUnknown {
+    // The text is the receiver's, to free with CoTaskMemFree. E_OUTOFMEMORY, and null, when it can't be made.
     virtual HRESULT valueToString(wchar_t** text) = 0;
     // E_FAIL, and nothing set, for a text that is no value.
     virtual HRESULT valueFromString(const wchar_t* text) = 0;

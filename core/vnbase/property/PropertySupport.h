@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ tBstr makeBstr(const GUID& guid);
 inline std::wstring_view bstrView(BSTR text) noexcept {
     return {text, SysStringLen(text)};
 }
+
+// A terminated copy that the receiver frees with CoTaskMemFree. Null only for an empty text; throws
+// std::bad_alloc.
+wchar_t* copyToTaskMem(std::wstring_view text);
 
 // Gives a caller a text or a GUID as a new string.
 template <class T>
