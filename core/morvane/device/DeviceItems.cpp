@@ -37,7 +37,7 @@ void addEnableElement(CVCDPropertyItemImpl* item, CVCDPropertyElements& elements
     const auto enable = makeObject<Switch>(element.get(), arguments...);
     element->addInterface(enable);
     element->addInterface(makeObject<CVCDControlRange_SwitchAdapter>(element.get(), enable));
-    elements.Add(element.get());
+    throwIfOutOfMemory(elements.Add(element.get()));
 }
 
 class CVCDTriggerEnable final : public CVCDControlSwitchItfBase {
@@ -157,7 +157,7 @@ private:
     bool createElements(CVCDPropertyElements* elements) override {
         const auto element = makeObject<CVCDPropertyElementImpl>(this, L"Signal", kElementValue);
         element->addInterface(makeObject<CVCDSignalDetectedProperty>(element.get(), decoder_));
-        elements->Add(element.get());
+        throwIfOutOfMemory(elements->Add(element.get()));
         return true;
     }
 
@@ -171,7 +171,7 @@ bool addIfPresent(IDShowFilter* device, IVCDPropertyItems& items) {
     if (!item->probe()) {
         return false;
     }
-    items.Add(item.get());
+    throwIfOutOfMemory(items.Add(item.get()));
     return true;
 }
 

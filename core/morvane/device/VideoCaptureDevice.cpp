@@ -30,7 +30,15 @@ tComPtr<IVCDCategoryIDMap> findCategoryMap() {
         return static_cast<IVCDCategoryIDMap*>(own);
     }
     IUnknown* other = module->findInterface(iidOf<IVCDCategoryIDMap>(), nullptr);
-    return other ? adopt(static_cast<IVCDCategoryIDMap*>(other)->clone()) : nullptr;
+    if (!other) {
+        return nullptr;
+    }
+    // A map answers no copy only for lack of memory.
+    auto copy = adopt(static_cast<IVCDCategoryIDMap*>(other)->clone());
+    if (!copy) {
+        throw std::bad_alloc();
+    }
+    return copy;
 }
 
 }  // namespace

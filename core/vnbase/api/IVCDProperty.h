@@ -49,12 +49,14 @@ struct IVCDPropertyInterfaceHelper : IUnknown {
 
 // On a property interface whose value is saved and loaded.
 struct IVCDPropertySerializer : IUnknown {
+    // The text is the receiver's, to free with CoTaskMemFree. E_OUTOFMEMORY, and null, when it can't be made.
     virtual HRESULT valueToString(wchar_t** text) = 0;
     // E_FAIL, and nothing set, for a text that is no value.
     virtual HRESULT valueFromString(const wchar_t* text) = 0;
 };
 
 // Adds the items of `group` to `items` and answers true, or answers false when the device does not have them.
+// Without memory it throws std::bad_alloc, so that no item is taken for one the device lacks.
 using tVCDItemCreator = bool (*)(const GUID& group, IDShowFilter* device, Morvane::IVCDPropertyItems* items);
 
 // The registry from which a device's items are built, found through the module tree. It has no lock.
@@ -64,7 +66,8 @@ struct IVCDCategoryIDMap : IUnknown {
     // true.
     virtual bool registerItem(const GUID& item, const wchar_t* category, const GUID& group,
                               tVCDItemCreator creator, uint32_t priority) = 0;
-    // A new collection of the device's items. Raises what a creator raises.
+    // A new collection of the device's items. Raises what a creator raises, std::bad_alloc for lack of
+    // memory; no collection is handed out then.
     virtual Morvane::IVCDPropertyItems* createItems(IDShowFilter* device) = 0;
     // An independent copy, or null without memory.
     virtual IVCDCategoryIDMap* clone() = 0;

@@ -50,7 +50,8 @@ struct IDShowCrossbar : IUnknown {
 struct IVideoCaptureDevice : IUnknown {
     // Forgets the video control that getVideoControl keeps.
     virtual HRESULT releaseVideoControl() = 0;
-    // A new collection of the device's settings.
+    // A new collection of the device's settings. Throws std::bad_alloc without memory, and what the category
+    // map's creators raise.
     virtual Morvane::IVCDPropertyItems* getVCDPropertyItems() = 0;
     // The control of the output pin of that category, or null. Pin 0 stands in for a missing capture pin.
     // Raises when a pin has a property set but no category.

@@ -47,8 +47,9 @@ bool addAMControlItem(IVCDPropertyItems* items, tComPtr<I> control, long propert
     if (control->Get(property, &value, &flags) != S_OK) {
         return false;
     }
-    items->Add(makeObject<CVCDAMControlItem<I>>(control, property, name, id, kValueIfCapable | kAutoIfCapable)
-                   .get());
+    throwIfOutOfMemory(items->Add(
+        makeObject<CVCDAMControlItem<I>>(control, property, name, id, kValueIfCapable | kAutoIfCapable)
+            .get()));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,19 @@ tBstr makeBstr(const GUID& guid);
 inline std::wstring_view bstrView(BSTR text) noexcept {
     return {text, SysStringLen(text)};
 }
+
+// Lack of memory ends the whole call that meets it, while the settings model takes most other failures for a
+// setting that is not there or has nothing to say. This turns the one into an exception and passes the rest.
+inline HRESULT throwIfOutOfMemory(HRESULT hr) {
+    if (hr == E_OUTOFMEMORY) {
+        throw std::bad_alloc();
+    }
+    return hr;
+}
+
+// A terminated copy that the receiver frees with CoTaskMemFree. Null only for an empty text; throws
+// std::bad_alloc.
+wchar_t* copyToTaskMem(std::wstring_view text);
 
 // Gives a caller a text or a GUID as a new string.
 template <class T>

@@ -99,12 +99,12 @@ protected:
         if (wants(kValueAlways, kValueIfCapable, kControlManual)) {
             const auto element = makeObject<CVCDPropertyElementImpl>(this, L"Value", kElementValue);
             createRangeInterface(element.get());
-            elements->Add(element.get());
+            throwIfOutOfMemory(elements->Add(element.get()));
         }
         if (wants(kAutoAlways, kAutoIfCapable, kControlAuto)) {
             const auto element = makeObject<CVCDPropertyElementImpl>(this, L"Auto", kElementAuto);
             createAutoInterface(element.get());
-            elements->Add(element.get());
+            throwIfOutOfMemory(elements->Add(element.get()));
         }
         return true;
     }

@@ -30,10 +30,14 @@ HRESULT CVCDControlRangeItfBase::valueToString(wchar_t** text) {
     }
     long value = 0;
     const HRESULT hr = getValue(value);
-    if (SUCCEEDED(hr)) {
-        *text = wstringToCoTaskMem(toText(value));
+    if (FAILED(hr)) {
+        return hr;
     }
-    return hr;
+    *text = nullptr;
+    return guarded([&] {
+        *text = copyToTaskMem(toText(value));
+        return hr;
+    });
 }
 
 HRESULT CVCDControlRangeItfBase::valueFromString(const wchar_t* text) {

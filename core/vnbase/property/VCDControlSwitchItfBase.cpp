@@ -18,10 +18,14 @@ HRESULT CVCDControlSwitchItfBase::valueToString(wchar_t** text) {
     }
     bool on = false;
     const HRESULT hr = getSwitch(on);
-    if (SUCCEEDED(hr)) {
-        *text = wstringToCoTaskMem(on ? L"1" : L"0");
+    if (FAILED(hr)) {
+        return hr;
     }
-    return hr;
+    *text = nullptr;
+    return guarded([&] {
+        *text = copyToTaskMem(on ? L"1" : L"0");
+        return hr;
+    });
 }
 
 HRESULT CVCDControlSwitchItfBase::valueFromString(const wchar_t* text) {

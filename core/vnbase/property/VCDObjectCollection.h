@@ -41,12 +41,12 @@ public:
         });
     }
 
-    // S_OK when at least one entry answered so.
+    // S_OK when at least one entry answered so. An entry without memory fails the whole update.
     virtual HRESULT Update() {
         return guarded([&] {
             bool updated = false;
             for (const auto& entry : entries_) {
-                updated |= entry->Update() == S_OK;
+                updated |= throwIfOutOfMemory(entry->Update()) == S_OK;
             }
             return updated ? S_OK : S_FALSE;
         });

@@ -17,7 +17,7 @@ tComPtr<IVCDPropertyElement> CVCDPropertyElements::findByIdOrName(const std::wst
     }
     return findEntry([&](const auto& element) {
         tBstr name;
-        return SUCCEEDED(element->get_Name(name.put())) && bstrView(name.get()) == text;
+        return SUCCEEDED(throwIfOutOfMemory(element->get_Name(name.put()))) && bstrView(name.get()) == text;
     });
 }
 

@@ -26,8 +26,8 @@ tComPtr<IVCDPropertyInterface> findInterface(IVCDPropertyElement& element, const
 bool isWritableNow(IVCDPropertyInterface& property) {
     VARIANT_BOOL available = VARIANT_FALSE;
     VARIANT_BOOL readOnly = VARIANT_FALSE;
-    return SUCCEEDED(property.get_Available(&available)) && available == VARIANT_TRUE &&
-           (FAILED(property.get_ReadOnly(&readOnly)) || readOnly != VARIANT_TRUE);
+    return SUCCEEDED(throwIfOutOfMemory(property.get_Available(&available))) && available == VARIANT_TRUE &&
+           (FAILED(throwIfOutOfMemory(property.get_ReadOnly(&readOnly))) || readOnly != VARIANT_TRUE);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ HRESULT CVCDPropertyItemImpl::Save(BSTR* text) {
     return guarded([&] {
         sTextStream stream;
         stream << L"\t<item guid=\"" << id_ << L"\" name=\"" << escapeAttribute(name_) << L"\">\n";
-        const HRESULT hr = saveElements(stream);
+        const HRESULT hr = throwIfOutOfMemory(saveElements(stream));
         stream << L"\t</item>\n";
         *text = makeBstr(stream.view()).detach();
         return hr;
@@ -79,7 +79,7 @@ HRESULT CVCDPropertyItemImpl::saveElements(std::wostream& stream) {
     const auto collection = elements();
     bool failed = false;
     for (const auto& element : collection->entries()) {
-        failed |= FAILED(saveElement(element.get(), stream));
+        failed |= FAILED(throwIfOutOfMemory(saveElement(element.get(), stream)));
     }
     return failed ? S_FALSE : S_OK;
 }
@@ -90,8 +90,8 @@ HRESULT CVCDPropertyItemImpl::saveElement(IVCDPropertyElement* element, std::wos
     if (hr == S_OK && !content.view().empty()) {
         tBstr name;
         GUID id{};
-        element->get_Name(name.put());
-        element->get_ElementGUID(&id);
+        throwIfOutOfMemory(element->get_Name(name.put()));
+        throwIfOutOfMemory(element->get_ElementGUID(&id));
         stream << L"\t\t<element guid=\"" << id << L"\" name=\"" << escapeAttribute(bstrView(name.get()))
                << L"\">\n"
                << content.view() << L"\t\t</element>\n";
@@ -111,11 +111,11 @@ HRESULT CVCDPropertyItemImpl::saveInterface(IVCDPropertyInterface* property, std
     }
     return guarded([&] {
         tTaskMem<wchar_t> value;
-        if (serializer->valueToString(value.put()) != S_OK || !value) {
+        if (throwIfOutOfMemory(serializer->valueToString(value.put())) != S_OK || !value) {
             return S_FALSE;
         }
         GUID id{};
-        property->get_InterfaceGUID(&id);
+        throwIfOutOfMemory(property->get_InterfaceGUID(&id));
         stream << L"\t\t\t<itf guid=\"" << id << L"\" value=\"" << escapeAttribute(value.get()) << L"\" />\n";
         return S_OK;
     });
@@ -146,11 +146,12 @@ HRESULT CVCDPropertyItemImpl::loadElements(const TiXmlElement& saved) {
         }
         for (const auto& [interfaceId, savedInterface] : childrenWithGuid(*savedElement, "itf")) {
             if (const char* value = savedInterface->Attribute("value")) {
-                loadInterfaceValue(element.get(), interfaceId, win32_utils::utf8ToWString(value));
+                throwIfOutOfMemory(
+                    loadInterfaceValue(element.get(), interfaceId, win32_utils::utf8ToWString(value)));
             }
         }
     }
-    Update();
+    throwIfOutOfMemory(Update());
     return S_OK;
 }
 

@@ -27,10 +27,11 @@ public:
     std::weak_ptr<Morvane::IVCDPropertyItem> backPointer() const { return self_; }
 
 protected:
-    // After false, or after an HRESULT was thrown, it is called again on the next use.
+    // After false, or after an HRESULT or std::bad_alloc was thrown, it is called again on the next use; what
+    // a throwing call made is dropped.
     virtual bool createElements(CVCDPropertyElements* elements) = 0;
 
-    // S_FALSE when the save of an element failed.
+    // S_FALSE when the save of an element failed. Lack of memory fails the whole save, with std::bad_alloc.
     virtual HRESULT saveElements(std::wostream& stream);
     // These three answer S_FALSE when there is nothing to save.
     virtual HRESULT saveElement(Morvane::IVCDPropertyElement* element, std::wostream& stream);

@@ -34,7 +34,7 @@ HRESULT CVCDPropertyItems::Save(BSTR* text) {
     return guarded([&] {
         std::wstring document = L"<vcdpropertyitems>\n";
         for (const auto& item : entries()) {
-            if (tBstr block; SUCCEEDED(item->Save(block.put()))) {
+            if (tBstr block; SUCCEEDED(throwIfOutOfMemory(item->Save(block.put())))) {
                 document += bstrView(block.get());
             }
         }
@@ -56,7 +56,7 @@ HRESULT CVCDPropertyItems::Load(BSTR text) {
         }
         for (const auto& [id, saved] : childrenWithGuid(*container, "item")) {
             if (const auto item = findById(id)) {
-                item->Load(makeBstr(printCompact(*saved)).get());
+                throwIfOutOfMemory(item->Load(makeBstr(printCompact(*saved)).get()));
             }
         }
         logText<kLogInformation>("VCD Properties successfully loaded\n");
