@@ -37,14 +37,6 @@ tBstr makeBstr(std::wstring_view text) {
     return copy;
 }
 
-wchar_t* copyToTaskMem(std::wstring_view text) {
-    wchar_t* copy = win32_utils::wstringToCoTaskMem(text);
-    if (!copy && !text.empty()) {
-        throw std::bad_alloc();
-    }
-    return copy;
-}
-
 tBstr makeBstr(const GUID& guid) {
     return makeBstr(win32_utils::guidToString(guid));
 }

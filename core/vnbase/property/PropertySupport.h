@@ -42,10 +42,6 @@ inline HRESULT throwIfOutOfMemory(HRESULT hr) {
     return hr;
 }
 
-// A terminated copy that the receiver frees with CoTaskMemFree. Null only for an empty text; throws
-// std::bad_alloc.
-wchar_t* copyToTaskMem(std::wstring_view text);
-
 // Gives a caller a text or a GUID as a new string.
 template <class T>
 HRESULT storeBstr(BSTR* out, const T& value) noexcept {

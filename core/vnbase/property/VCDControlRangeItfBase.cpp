@@ -1,5 +1,7 @@
 #include "vnbase/property/VCDControlRangeItfBase.h"
 
+#include "win32/Strings.h"
+
 using namespace win32_utils;
 
 namespace vnbase {
@@ -35,7 +37,7 @@ HRESULT CVCDControlRangeItfBase::valueToString(wchar_t** text) {
     }
     *text = nullptr;
     return guarded([&] {
-        *text = copyToTaskMem(toText(value));
+        *text = win32_utils::copyToTaskMem(toText(value));
         return hr;
     });
 }

@@ -1,5 +1,7 @@
 #include "vnbase/property/VCDControlSwitchItfBase.h"
 
+#include "win32/Strings.h"
+
 using namespace win32_utils;
 
 namespace vnbase {
@@ -23,7 +25,7 @@ HRESULT CVCDControlSwitchItfBase::valueToString(wchar_t** text) {
     }
     *text = nullptr;
     return guarded([&] {
-        *text = copyToTaskMem(on ? L"1" : L"0");
+        *text = win32_utils::copyToTaskMem(on ? L"1" : L"0");
         return hr;
     });
 }
