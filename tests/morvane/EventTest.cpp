@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <future>
 
 #include "tests/support/ImportFaults.h"
@@ -130,20 +131,31 @@ TEST_F(Events, TheShutDownWaitsForAThreadThatASinkHasStopped) {
     hvn_morvane::InitMorvane();
 }
 
+// Removes the sink on another thread while it is in its call, after `first`: the removal must not return
+// before the call has ended.
+void expectTheRemovalToWaitForTheCall(const tGraph& graph, CEventCollector& sink,
+                                      const std::function<void()>& first = {}) {
+    std::future<void> removal;
+    std::future_status duringCall{};
+    sink.onEvent = [&](long) {
+        if (first) {
+            first();
+        }
+        removal = std::async(std::launch::async, [&] { graph->removeEventSink(&sink); });
+        duringCall = removal.wait_for(200ms);
+    };
+    graph->addEventSink(&sink);
+    post(graph, EC_USER);
+    ASSERT_EQ(sink.codes.take(1).size(), 1U);
+    EXPECT_EQ(duringCall, std::future_status::timeout);
+    EXPECT_EQ(removal.wait_for(10s), std::future_status::ready);
+    sink.onEvent = nullptr;
+}
+
 TEST_F(Events, RemovingASinkWaitsForItsCallToEnd) {
     const auto graph = createGraph();
     const auto sink = makeObject<CEventCollector>();
-    std::future<void> removal;
-    std::future_status duringCall{};
-    sink->onEvent = [&](long) {
-        removal = std::async(std::launch::async, [&] { graph->removeEventSink(sink.get()); });
-        duringCall = removal.wait_for(200ms);
-    };
-    graph->addEventSink(sink.get());
-    post(graph, EC_USER);
-    ASSERT_EQ(sink->codes.take(1).size(), 1U);
-    EXPECT_EQ(duringCall, std::future_status::timeout);
-    EXPECT_EQ(removal.wait_for(10s), std::future_status::ready);
+    expectTheRemovalToWaitForTheCall(graph, *sink);
 }
 
 TEST_F(Events, TheSixtyThirdGraphIsRefusedAndTheOthersGoOn) {
@@ -261,20 +273,8 @@ TEST_F(Events, ASinkIsAddedAndRemovedUnderTheLockOrNotAtAll) {
     CImportFaults faults({"MsgWaitForMultipleObjects"});
 
     // One failed wait: the removal still waits for the sink's call to end.
-    std::future<void> removal;
-    std::future_status duringCall{};
-    sink->onEvent = [&](long) {
-        faults.fail(0);
-        removal = std::async(std::launch::async, [&] { graph->removeEventSink(sink.get()); });
-        duringCall = removal.wait_for(200ms);
-    };
-    graph->addEventSink(sink.get());
-    post(graph, EC_USER);
-    ASSERT_EQ(sink->codes.take(1).size(), 1U);
-    EXPECT_EQ(duringCall, std::future_status::timeout);
-    EXPECT_EQ(removal.wait_for(10s), std::future_status::ready);
+    expectTheRemovalToWaitForTheCall(graph, *sink, [&] { faults.fail(0); });
     EXPECT_EQ(faults.struck(), 1U);
-    sink->onEvent = nullptr;
 
     // Waits that keep failing: both calls raise, and leave the sinks as they were.
     const auto kept = makeObject<CEventCollector>();
