@@ -1,5 +1,7 @@
 #include "dsbase/BasePin.h"
 
+#include <algorithm>
+
 #include "dsbase/PinEnumerators.h"
 #include "win32/Guarded.h"
 #include "win32/Strings.h"
@@ -117,8 +119,15 @@ HRESULT CBasePin::QueryId(LPWSTR* id) {
     if (!id) {
         return E_POINTER;
     }
-    *id = win32_utils::wstringToCoTaskMem(name_);
-    return *id ? S_OK : E_OUTOFMEMORY;
+    // A pin without a name has the empty text for its id, in a block of its own like any other.
+    auto copy = allocateTaskMem<wchar_t>(name_.size() + 1);
+    if (!copy) {
+        *id = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    *std::ranges::copy(name_, copy.get()).out = L'\0';
+    *id = copy.detach();
+    return S_OK;
 }
 
 HRESULT CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {

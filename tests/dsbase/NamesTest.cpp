@@ -1,5 +1,6 @@
 #include "dsbase/BaseInputPin.h"
 #include "tests/support/LibraryTest.h"
+#include "win32/Strings.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ TEST_F(Names, APinNameIsCutBetweenWholeCharacters) {
         ASSERT_EQ(filter->pin.QueryPinInfo(&info), S_OK);
         adopt(info.pFilter);
         EXPECT_EQ(std::wstring(info.achName), name.substr(0, kept));
+    }
+}
+
+TEST_F(Names, APinsIdIsItsNameAndAnEmptyOneIsATextToo) {
+    for (const std::wstring name : {L"", L"In", L"\xD83D\xDE00"}) {
+        const auto filter = makeObject<CNamedPinFilter>(name);
+        wchar_t* id = nullptr;
+        ASSERT_EQ(filter->pin.QueryId(&id), S_OK);
+        ASSERT_NE(id, nullptr);
+        EXPECT_EQ(win32_utils::adoptString(id), name);
     }
 }
 
