@@ -19,6 +19,15 @@ HRESULT guarded(Body&& body) noexcept {
     }
 }
 
+// The way back: lack of memory that a COM call answered becomes std::bad_alloc again, so that it ends the
+// whole of the work that met it; every other result is passed on.
+inline HRESULT throwIfOutOfMemory(HRESULT hr) {
+    if (hr == E_OUTOFMEMORY) {
+        throw std::bad_alloc();
+    }
+    return hr;
+}
+
 // Stores `value` in a caller's out argument.
 template <class T, class V>
 HRESULT storeResult(T* out, const V& value) noexcept {

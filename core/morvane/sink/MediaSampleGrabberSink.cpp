@@ -1,10 +1,9 @@
 #include "morvane/sink/MediaSampleGrabberSink.h"
 
-#include <new>
-
 #include "dsbase/MediaType.h"
 #include "vnbase/factory/FactoryQuery.h"
 #include "vnbase/filter/InnerInterface.h"
+#include "win32/Guarded.h"
 #include "win32/MissingDeclarations.h"
 
 using namespace vnbase;
@@ -64,9 +63,7 @@ void CMediaSampleGrabberSink::connectInternal() {
         CMediaType type;
         // Only a format block that could not be copied is worth a look: the handler must not take an empty
         // type for that of the frames to come.
-        if (grabber_->GetConnectedMediaType(&type) == E_OUTOFMEMORY) {
-            throw std::bad_alloc();
-        }
+        throwIfOutOfMemory(grabber_->GetConnectedMediaType(&type));
         const uint32_t applied = getSinkMode();
         handler->onConnected(this, &type);
         if (getSinkMode() != applied) {

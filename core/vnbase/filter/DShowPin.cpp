@@ -1,12 +1,12 @@
 #include "vnbase/filter/DShowPin.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "vnbase/error/Errors.h"
 #include "vnbase/filter/DShowFilter.h"
 #include "vnbase/filter/PinConnection.h"
+#include "win32/Guarded.h"
 
 namespace vnbase {
 namespace {
@@ -35,13 +35,6 @@ void runStreamCommand(const tComPtr<IAMStreamControl>& control, const sStreamCom
     }
     raiseIfFailed(command(*control), {0x20004, kSource, lines.failed},
                   L"StreamCommand on pin failed.Due to : ");
-}
-
-// A type or a name that the pin has but could not hand out is no answer of "none".
-void failIfOutOfMemory(HRESULT hr) {
-    if (hr == E_OUTOFMEMORY) {
-        throw std::bad_alloc();
-    }
 }
 
 // SetFormat only reads the type, although its parameter is not const.
@@ -186,12 +179,13 @@ bool CDShowPin::getMediaType(AM_MEDIA_TYPE** type) {
     if (streamConfig_) {
         AM_MEDIA_TYPE* found = nullptr;
         const HRESULT hr = streamConfig_->GetFormat(&found);
-        failIfOutOfMemory(hr);
+        // A type that the pin has but could not hand out is no answer of "none".
+        throwIfOutOfMemory(hr);
         *type = SUCCEEDED(hr) ? found : nullptr;
     } else {
         auto block = requireTaskMem<AM_MEDIA_TYPE>();
         const HRESULT hr = pin_->ConnectionMediaType(block.get());
-        failIfOutOfMemory(hr);
+        throwIfOutOfMemory(hr);
         *type = SUCCEEDED(hr) ? block.detach() : nullptr;
     }
     return *type != nullptr;
@@ -212,7 +206,7 @@ IDShowPin* CDShowPin::getConnectedPin() {
 wchar_t* CDShowPin::getId() {
     wchar_t* id = nullptr;
     const HRESULT hr = pin_->QueryId(&id);
-    failIfOutOfMemory(hr);
+    throwIfOutOfMemory(hr);
     return SUCCEEDED(hr) ? id : nullptr;
 }
 

@@ -33,15 +33,6 @@ inline std::wstring_view bstrView(BSTR text) noexcept {
     return {text, SysStringLen(text)};
 }
 
-// Lack of memory ends the whole call that meets it, while the settings model takes most other failures for a
-// setting that is not there or has nothing to say. This turns the one into an exception and passes the rest.
-inline HRESULT throwIfOutOfMemory(HRESULT hr) {
-    if (hr == E_OUTOFMEMORY) {
-        throw std::bad_alloc();
-    }
-    return hr;
-}
-
 // Gives a caller a text or a GUID as a new string.
 template <class T>
 HRESULT storeBstr(BSTR* out, const T& value) noexcept {
