@@ -378,7 +378,28 @@ sOutcome runThisTest(std::string_view argument, DWORD timeoutMs) {
     return {exitCode, std::move(text)};
 }
 
+std::vector<sTries> parts(size_t count) {
+    std::vector<sTries> all;
+    for (size_t first = 0; first < count; ++first) {
+        all.push_back({first, count});
+    }
+    return all;
+}
+
+std::string partName(const testing::TestParamInfo<sTries>& part) {
+    return "tries" + std::to_string(part.param.first) + "by" + std::to_string(part.param.step);
+}
+
+void PrintTo(const sTries& part, std::ostream* stream) {
+    *stream << "tries " << part.first << ", " << part.first + part.step << ", " << part.first + 2 * part.step
+            << " ...";
+}
+
 size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit, DWORD timeoutMs) {
+    return sweep(tryOne, sTries{}, limit, timeoutMs);
+}
+
+size_t sweep(const std::function<size_t(size_t)>& tryOne, sTries tries, size_t limit, DWORD timeoutMs) {
     if (const auto given = argument()) {
         const size_t struck = tryOne(std::stoul(*given));
         std::printf("%.*s%zu\n", static_cast<int>(kStruckLine.size()), kStruckLine.data(), struck);
@@ -386,8 +407,10 @@ size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit, DWORD ti
         return 0;
     }
     size_t failed = 0;
-    for (size_t number = 0; number < limit; ++number) {
+    size_t tried = 0;
+    for (size_t number = tries.first; number < limit; number += std::max<size_t>(tries.step, 1)) {
         const sOutcome outcome = runThisTest(std::to_string(number), timeoutMs);
+        ++tried;
         const size_t at = outcome.output.rfind(kStruckLine);
         const bool ended = at != std::string::npos;
         if (outcome.exitCode != 0 || !ended) {
@@ -403,12 +426,15 @@ size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit, DWORD ti
         }
         if (ended && std::strtoull(outcome.output.c_str() + at + kStruckLine.size(), nullptr, 10) == 0) {
             EXPECT_GT(number, 0U) << "no call of the scenario failed: the sweep tried nothing";
-            EXPECT_EQ(failed, 0U) << "tries that failed, of " << number + 1;
-            return number + 1;
+            EXPECT_EQ(failed, 0U) << "tries that failed, of " << tried;
+            std::printf("[sweep] %zu tries, from try %zu to try %zu, in which no call failed\n", tried,
+                        tries.first, number);
+            return tried;
         }
     }
-    ADD_FAILURE() << "the sweep did not end within " << limit << " tries; " << failed << " of them failed";
-    return limit;
+    ADD_FAILURE() << "the sweep did not end within " << limit << " tries; " << failed << " of " << tried
+                  << " failed";
+    return tried;
 }
 
 }  // namespace child_tries

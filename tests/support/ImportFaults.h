@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // Makes calls that Morvane.dll makes to system functions fail, one at a time or in a run, as the system fails
 // them: the addresses in the library's import table are replaced while the object lives. Calls that the test,
 // the rig, the plug-ins or the system make are not touched.
@@ -95,11 +97,29 @@ struct sOutcome {
 // `timeoutMs` for it to end.
 sOutcome runThisTest(std::string_view argument, DWORD timeoutMs = 60'000);
 
+// The tries of a sweep that one test runs: `first`, `first + step`, `first + 2 * step` ... A long sweep is
+// dealt out over `step` tests in this way, each with its own `first`, and CTest runs them side by side, each
+// in a Wine prefix of its own. Every try is run by one of them; the tries stay as long as the sweep's.
+struct sTries {
+    size_t first = 0;
+    size_t step = 1;
+};
+
+// The `count` parts of a sweep, as parameters of a test; their names are "tries<first>by<count>".
+std::vector<sTries> parts(size_t count);
+std::string partName(const testing::TestParamInfo<sTries>& part);
+void PrintTo(const sTries& part, std::ostream* stream);
+
 // Runs the running test again for tries 0, 1, 2 ..., each in a child process, until a try in which none of
 // the hooked calls failed (or `limit` tries). In the child, `tryOne` gets the try's number and runs the
 // scenario, checking what it must with gtest's assertions, and answers the number of calls that failed in it
 // (0 ends the sweep). Each child that fails a check, crashes or does not end fails the sweep with its output.
 // Answers the number of tries in the parent; in the child, it runs the try and answers 0.
 size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit = 5'000, DWORD timeoutMs = 60'000);
+
+// The same for the tries of one part: those of `tries` until one in which no hooked call failed, or the
+// first at or beyond `limit`. The part that starts at try 0 fails when that try failed no call.
+size_t sweep(const std::function<size_t(size_t)>& tryOne, sTries tries, size_t limit = 5'000,
+             DWORD timeoutMs = 60'000);
 
 }  // namespace child_tries

@@ -9,8 +9,10 @@ using win32_utils::concat;
 
 namespace {
 
-// The library is started in each try, in a process of its own, which also owns the log.
-using SettingsWithoutMemory = CIsolatedTest;
+// The library is started in each try, in a process of its own, which also owns the log. The sweep's
+// thousands of tries are dealt out over several tests, which can run side by side.
+class SettingsWithoutMemory : public CIsolatedTest,
+                              public testing::WithParamInterface<child_tries::sTries> {};
 
 // Thrown where a call of the scenario answered that it ran out of memory.
 struct sOutOfMemory {
@@ -126,7 +128,7 @@ private:
 
 // Each try fails one allocation of the library: the Nth of the scenario's calls to the C runtime's, the task
 // allocator's or the automation strings' allocators.
-TEST_F(SettingsWithoutMemory, EitherACallReportsItOrEverythingComesOutWhole) {
+TEST_P(SettingsWithoutMemory, EitherACallReportsItOrEverythingComesOutWhole) {
     const auto log = [this] { return takeLog(); };
     const auto tryOne = [&](size_t call) {
         sFullCamera rig;
@@ -152,14 +154,19 @@ TEST_F(SettingsWithoutMemory, EitherACallReportsItOrEverythingComesOutWhole) {
             << "after " << reported << " reported that " << faults.firstStruck() << " failed";
         return faults.struck();
     };
-    child_tries::sweep([&](size_t call) {
-        hvn_morvane::InitMorvane();
-        const size_t struck = tryOne(call);
-        hvn_morvane::ShutDownMorvane();
-        EXPECT_EQ(hvn_morvane::getMorvaneDLLRep_(), nullptr);
-        return struck;
-    });
+    child_tries::sweep(
+        [&](size_t call) {
+            hvn_morvane::InitMorvane();
+            const size_t struck = tryOne(call);
+            hvn_morvane::ShutDownMorvane();
+            EXPECT_EQ(hvn_morvane::getMorvaneDLLRep_(), nullptr);
+            return struck;
+        },
+        GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(, SettingsWithoutMemory, testing::ValuesIn(child_tries::parts(16)),
+                         child_tries::partName);
 
 using ValueTextWithoutMemory = CLibraryTest;
 
