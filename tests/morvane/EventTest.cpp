@@ -229,14 +229,22 @@ TEST_F(Events, FailedWaitsNeitherEndTheThreadNorStandForAGraph) {
         sink->codes.take();
     }
 
-    // Waits that keep failing do not keep the thread from its end.
-    faults.fail(0, 1'000);
+    // Waits that keep failing do not keep the thread from its end. The thread may be in a wait that began
+    // before they fail, or not yet: events are posted until it has come to the waits that fail.
     post(first, EC_USER + 1);
     ASSERT_EQ(sink->codes.take(1), tCodes{EC_USER + 1});
+    faults.fail(0, 1'000);
+    std::string log;
+    for (int posted = 0; log.find("events failed") == log.npos && posted < 1'000; ++posted) {
+        post(first, EC_USER + 2);
+        Sleep(10);
+        log += takeLog();
+    }
     first.releaseInterface();
     second.releaseInterface();
-    EXPECT_TRUE(contains(takeLog(), "works. Due to : Error: 0x80070006\n\n---------------------------\n"
-                                    " CMediaEvent Thread ended\n"));
+    log += takeLog();
+    EXPECT_TRUE(contains(log, "works. Due to : Error: 0x80070006\n\n---------------------------\n"
+                              " CMediaEvent Thread ended\n"));
 }
 
 TEST_F(Events, AGraphWhoseEventsCannotBeSetUpIsNotMade) {
