@@ -2,6 +2,7 @@
 #include <functional>
 #include <future>
 
+#include "tests/morvane/LibraryCopy.h"
 #include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"
@@ -460,6 +461,42 @@ TEST_F(Events, AWaitThatCannotBeSetUpPausesTheThreadUntilMemoryIsBack) {
                                      "memory; it is tried again until it works.\n"));
     sink->onEvent = nullptr;
     graph->removeEventSink(sink.get());
+}
+
+// The process-wide lock of the event thread is made by the first graph after the library loaded, and not by
+// the library's start or shut-down. A graph that gets none of the thread's locks is not made, and the next
+// one tries again. Each case loads a copy of its own.
+TEST_F(EventFaults, TheFirstGraphMakesTheEventLocksAndOneThatGetsNoneIsNotMade) {
+    for (const size_t call : {0, 1}) {
+        SCOPED_TRACE(call);
+        const sLibraryCopy library(scratch, "Morvane" + std::to_string(call) + ".dll");
+        const auto makeGraph = [&] {
+            return library.create<IDShowFilterGraph>(CATEGORY_InProcessObject, CLSID_DShowFilterGraph);
+        };
+        std::string caught = "nothing";
+        {
+            CImportFaults faults({"CreateMutexA"}, library.module.get());
+            faults.fail(0, 1'000);
+            library.init();
+            library.shutDown();
+            EXPECT_EQ(faults.calls(), 0U);
+
+            library.init();
+            faults.fail(call);
+            try {
+                (void)makeGraph();
+            } catch (int value) {
+                caught = "int " + std::to_string(value);
+            } catch (...) {
+                caught = "another kind";
+            }
+            EXPECT_EQ(faults.struck(), 1U);
+        }
+        EXPECT_EQ(caught, "int -1");
+        EXPECT_TRUE(getsItsEvents(makeGraph()));
+        library.shutDown();
+        EXPECT_TRUE(contains(takeLog(), " CMediaEvent Thread started\n CMediaEvent Thread ended\n"));
+    }
 }
 
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {
