@@ -25,6 +25,7 @@ inline double median(std::vector<double> values) {
 
 // The benchmarks. Each starts and shuts down the library itself.
 void capture();
+void events();
 void endurance();
 void recording();
 void settings();

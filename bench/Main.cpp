@@ -12,9 +12,9 @@ constexpr struct sBenchmark {
     std::string_view name;
     void (*run)();
 } kBenchmarks[] = {
-    {"capture", bench::capture},   {"recording", bench::recording},
-    {"settings", bench::settings}, {"pixels", bench::pixels},
-    {"plugins", bench::plugIns},   {"endurance", bench::endurance},  // last, since it takes minutes
+    {"capture", bench::capture},     {"events", bench::events}, {"recording", bench::recording},
+    {"settings", bench::settings},   {"pixels", bench::pixels}, {"plugins", bench::plugIns},
+    {"endurance", bench::endurance},  // last, since it takes minutes
 };
 
 int misses = 0;

@@ -58,7 +58,7 @@ tTaskMem<T> allocateTaskMem(size_t count = 1) noexcept {
     return tTaskMem<T>(static_cast<T*>(CoTaskMemAlloc(count * sizeof(T))));
 }
 
-// The same, raising std::bad_alloc when there is no memory.
+// The same, throwing std::bad_alloc when there is no memory.
 template <class T>
 tTaskMem<T> requireTaskMem(size_t count = 1) {
     auto block = allocateTaskMem<T>(count);

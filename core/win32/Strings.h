@@ -21,7 +21,7 @@ std::wstring guidToString(const GUID& guid);
 // A terminated copy that the receiver frees with CoTaskMemFree. Null for an empty text, and without memory.
 [[nodiscard]] wchar_t* wstringToCoTaskMem(std::wstring_view text) noexcept;
 
-// The same, but a text that is not empty is copied or raises std::bad_alloc, so that null always means the
+// The same, but a text that is not empty is copied or throws std::bad_alloc, so that null always means the
 // empty text.
 [[nodiscard]] wchar_t* copyToTaskMem(std::wstring_view text);
 

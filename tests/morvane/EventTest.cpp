@@ -2,6 +2,7 @@
 #include <functional>
 #include <future>
 
+#include "tests/morvane/LibraryCopy.h"
 #include "tests/support/ImportFaults.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/Observers.h"
@@ -325,6 +326,185 @@ TEST_F(EventFaults, AFewFailedWaitsAnywhereCostNothing) {
         hvn_morvane::ShutDownMorvane();
         return struck;
     });
+}
+
+// Whichever allocation fails on the event thread, every sink gets every event once and in order. Only that
+// thread calls the library meanwhile: the test raises the events through the graph manager, and a sink makes
+// a graph, adds a sink and drops the graph from inside its calls, each of which may fail for lack of memory.
+TEST_F(EventFaults, AnAllocationThatFailsOnTheEventThreadCostsNoEvent) {
+    child_tries::sweep([](size_t number) {
+        hvn_morvane::InitMorvane();
+        size_t struck = 0;
+        {
+            const tGraph graph = createGraph();
+            const auto queue = queueOf(graph);
+            const auto meddler = makeObject<CEventCollector>();
+            const auto plain = makeObject<CEventCollector>();
+            const auto late = makeObject<CEventCollector>();
+            tGraph made;
+            bool lateAdded = false;
+            meddler->onEvent = [&](long code) {
+                try {
+                    if (code == EC_USER + 1) {
+                        made = createGraph();
+                    } else if (code == EC_USER + 2) {
+                        made.releaseInterface();
+                        graph->addEventSink(late.get());
+                        lateAdded = true;
+                    }
+                } catch (...) {
+                    // The sink's own call failed; the delivery goes on.
+                }
+            };
+            for (const auto& sink : {meddler, plain, plain}) {
+                graph->addEventSink(sink.get());
+            }
+            // The thread waits for this graph already, and has nothing left to do.
+            EXPECT_TRUE(getsItsEvents(graph));
+            meddler->codes.take();
+            plain->codes.take();
+
+            tCodes heard;
+            {
+                CImportFaults faults(CImportFaults::kAllocations);
+                faults.fail(number);
+                for (const long code : {EC_USER + 1, EC_USER + 2, EC_USER + 3}) {
+                    queue->Notify(code, 0, 0);
+                    std::ranges::copy(plain->codes.take(2), std::back_inserter(heard));
+                }
+                struck = faults.struck();
+            }
+            EXPECT_EQ(meddler->codes.take(), (tCodes{EC_USER + 1, EC_USER + 2, EC_USER + 3})) << number;
+            EXPECT_EQ(heard,
+                      (tCodes{EC_USER + 1, EC_USER + 1, EC_USER + 2, EC_USER + 2, EC_USER + 3, EC_USER + 3}))
+                << number;
+            EXPECT_EQ(late->codes.take(lateAdded ? 1 : 0), lateAdded ? tCodes{EC_USER + 3} : tCodes{})
+                << number;
+            meddler->onEvent = nullptr;
+            graph->removeEventSink(late.get());
+            EXPECT_TRUE(getsItsEvents(graph)) << number;
+            EXPECT_TRUE(getsItsEvents(createGraph())) << number;
+        }
+        hvn_morvane::ShutDownMorvane();
+        return struck;
+    });
+}
+
+// While the list is unchanged, nothing that the thread does for an event costs an allocation: not the
+// wake-up, not the delivery, whatever the number of sinks and graphs.
+TEST_F(Events, NeitherADeliveryNorAWakeUpAllocates) {
+    const tGraph first = createGraph();
+    const tGraph second = createGraph();
+    std::vector<tComPtr<CEventCollector>> sinks(20);
+    std::ranges::generate(sinks, makeObject<CEventCollector>);
+    for (const auto& sink : sinks) {
+        first->addEventSink(sink.get());
+    }
+    first->addEventSink(sinks.front().get());
+    ASSERT_TRUE(getsItsEvents(first));
+    ASSERT_TRUE(getsItsEvents(second));
+    for (const auto& sink : sinks) {
+        sink->codes.take();
+    }
+    const auto firstQueue = queueOf(first);
+    const auto secondQueue = queueOf(second);
+
+    CImportFaults faults(CImportFaults::kAllocations);
+    // Counts without failing.
+    faults.fail(1'000'000'000);
+    for (long code = EC_USER; code < EC_USER + 50; ++code) {
+        firstQueue->Notify(code, 0, 0);
+        // Nobody listens to this one.
+        secondQueue->Notify(code, 0, 0);
+        ASSERT_EQ(sinks.front()->codes.take(2), (tCodes{code, code}));
+        ASSERT_EQ(sinks.back()->codes.take(1), tCodes{code});
+    }
+    EXPECT_EQ(faults.calls(), 0U);
+    faults.fail(CImportFaults::kNever);
+    for (const auto& sink : sinks) {
+        first->removeEventSink(sink.get());
+    }
+    first->removeEventSink(sinks.front().get());
+}
+
+// A sink makes a graph, and from then on memory lacks: the thread can't set up its wait for the new graph. It
+// pauses without holding the lists, says so once, and goes on once memory is back.
+TEST_F(Events, AWaitThatCannotBeSetUpPausesTheThreadUntilMemoryIsBack) {
+    const tGraph graph = createGraph();
+    const auto queue = queueOf(graph);
+    const auto sink = makeObject<CEventCollector>();
+    const auto spare = makeObject<CEventCollector>();
+    graph->addEventSink(sink.get());
+    graph->addEventSink(spare.get());
+    ASSERT_TRUE(getsItsEvents(graph));
+    sink->codes.take();
+    takeLog();
+
+    CImportFaults faults(CImportFaults::kAllocations);
+    tGraph made;
+    sink->onEvent = [&](long code) {
+        if (code == EC_USER + 1) {
+            made = createGraph();
+            faults.fail(0, 1'000'000);
+        }
+    };
+    queue->Notify(EC_USER + 1, 0, 0);
+    ASSERT_EQ(sink->codes.take(1), tCodes{EC_USER + 1});
+    // Several tries fail in a row.
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+         faults.struck() < 3 && std::chrono::steady_clock::now() < deadline;) {
+        Sleep(10);
+    }
+    ASSERT_GE(faults.struck(), 3U);
+    // Neither a removal nor the last release of a graph needs memory, nor waits for it.
+    queue->Notify(EC_USER + 2, 0, 0);
+    graph->removeEventSink(spare.get());
+    faults.fail(CImportFaults::kNever);
+
+    EXPECT_EQ(sink->codes.take(1), tCodes{EC_USER + 2});
+    EXPECT_TRUE(getsItsEvents(made));
+    EXPECT_TRUE(getsItsEvents(graph));
+    EXPECT_EQ(takeLog(), framedEntry("MediaEvent", 119,
+                                     "The wait for the graphs' events could not be set up, for lack of "
+                                     "memory; it is tried again until it works.\n"));
+    sink->onEvent = nullptr;
+    graph->removeEventSink(sink.get());
+}
+
+// The process-wide lock of the event thread is made by the first graph after the library loaded, and not by
+// the library's start or shut-down. A graph that gets none of the thread's locks is not made, and the next
+// one tries again. Each case loads a copy of its own.
+TEST_F(EventFaults, TheFirstGraphMakesTheEventLocksAndOneThatGetsNoneIsNotMade) {
+    for (const size_t call : {0, 1}) {
+        SCOPED_TRACE(call);
+        const sLibraryCopy library(scratch, "Morvane" + std::to_string(call) + ".dll");
+        const auto makeGraph = [&] {
+            return library.create<IDShowFilterGraph>(CATEGORY_InProcessObject, CLSID_DShowFilterGraph);
+        };
+        std::string caught = "nothing";
+        {
+            CImportFaults faults({"CreateMutexA"}, library.module.get());
+            faults.fail(0, 1'000);
+            library.init();
+            library.shutDown();
+            EXPECT_EQ(faults.calls(), 0U);
+
+            library.init();
+            faults.fail(call);
+            try {
+                (void)makeGraph();
+            } catch (int value) {
+                caught = "int " + std::to_string(value);
+            } catch (...) {
+                caught = "another kind";
+            }
+            EXPECT_EQ(faults.struck(), 1U);
+        }
+        EXPECT_EQ(caught, "int -1");
+        EXPECT_TRUE(getsItsEvents(makeGraph()));
+        library.shutDown();
+        EXPECT_TRUE(contains(takeLog(), " CMediaEvent Thread started\n CMediaEvent Thread ended\n"));
+    }
 }
 
 TEST_F(Events, EveryGraphGetsItsEventsHoweverCreationAndDestructionInterleave) {

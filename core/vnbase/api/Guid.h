@@ -13,6 +13,13 @@
 //   array is the receiver's to free with CoTaskMemFree, unless the operation says otherwise. Arguments,
 //   those of callbacks included, are only lent for the call.
 // - "Raises" means that an IDShowError is thrown. Catch it by reference.
+// - Any call that makes an object, a collection or a copy of a text or a block may throw std::bad_alloc when
+//   memory runs out, whether its sentence says so or not. Making a filter graph may also throw a char* to the
+//   text "Thread could not be started", or the int -1 (see IDShowFilterGraph). The library throws nothing
+//   else itself; what plug-in code or the caller's own code throws while a call runs it on the caller's
+//   thread passes through, and what an event sink or a frame callback throws goes no further.
+// - The camera settings (Morvane::IVCD*) and the library's DirectShow filters throw nothing: they answer
+//   HRESULTs, E_OUTOFMEMORY for lack of memory.
 // - The caller initialises COM on its threads, and makes the calls on one object from one thread at a time.
 
 namespace vnbase {

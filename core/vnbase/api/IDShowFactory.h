@@ -12,7 +12,7 @@ struct IDShowFactoryObjectInfo : IUnknown {
     virtual IUnknown* create(void* extra) = 0;
     // The moniker's display name, which identifies a device; without a moniker the object's name, or null.
     // Both names are copies for CoTaskMemFree; null means that there is no name, and a name that can't be
-    // copied raises std::bad_alloc.
+    // copied throws std::bad_alloc.
     virtual wchar_t* getDisplayName() = 0;
     // The name to show to a person, or null. Raises when the moniker's properties can't be opened.
     virtual wchar_t* getFriendlyName() = 0;
@@ -50,7 +50,7 @@ struct IDShowFactoryImpl : IUnknown {
 };
 
 // Puts each request to the factories of all modules. The one with the highest score makes the object, the
-// first in the tree on a tie, and what it raises passes through. A static object that counts no references;
+// first in the tree on a tie, and what it throws passes through. A static object that counts no references;
 // any thread may call. While the library is not started it knows and makes nothing.
 struct IDShowFactoryQuery : IUnknown {
     virtual ITypeInfo* getTypeInfo(const GUID& iid) = 0;

@@ -17,7 +17,7 @@ struct IDShowFilter : IUnknown {
     virtual IDShowPin* getOutputPin_(uint32_t index) = 0;
 
     // The names of the object info that the filter was made from, or null. The three names are copies for
-    // CoTaskMemFree, and raise std::bad_alloc when they can't be copied.
+    // CoTaskMemFree, and throw std::bad_alloc when they can't be copied.
     virtual wchar_t* getFriendlyName() = 0;
     virtual wchar_t* getDisplayName() = 0;
 

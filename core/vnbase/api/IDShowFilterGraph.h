@@ -13,7 +13,11 @@ struct IMediaEventCB : IUnknown {
     virtual void onMediaEvent(IMediaEventEx* source, long code, LONG_PTR param1, LONG_PTR param2) = 0;
 };
 
-// A DirectShow filter graph. At most 62 exist at one time.
+// A DirectShow filter graph, made through the factory query. At most 62 exist at one time: making one more
+// raises. The first graph, and the first after the last one went, starts the library's event thread: when the
+// system won't start it, the making throws a char* to the text "Thread could not be started", and when it has
+// no event or mutex to give for the thread or for the lock over its start, the int -1. The graph is then not
+// made, and the next one tries again.
 struct IDShowFilterGraph : IUnknown {
     // Connects directly or else through filters that the graph inserts; raises when neither works. Filters
     // are not told: callers use IDShowPin::connect and disconnect.

@@ -43,7 +43,7 @@ struct IDShowPin : IUnknown {
     // next connect on this same object.
     virtual bool setMediaType_(const AM_MEDIA_TYPE& type) = 0;
     // A capture pin's format or any other pin's connection type, for DeleteMediaType; false and null if none.
-    // Raises std::bad_alloc when there is a type but no memory to hand it out.
+    // Throws std::bad_alloc when there is a type but no memory to hand it out.
     virtual bool getMediaType(AM_MEDIA_TYPE** type) = 0;
     // Sets a capture pin's format and answers whether it was taken. True, and nothing done, for any other
     // pin.
@@ -51,7 +51,7 @@ struct IDShowPin : IUnknown {
 
     // Raises when the pin is not connected.
     virtual IDShowPin* getConnectedPin() = 0;
-    // Null when the pin does not say; raises std::bad_alloc when it has no memory to say it.
+    // Null when the pin does not say; throws std::bad_alloc when it has no memory to say it.
     virtual wchar_t* getId() = 0;
     // The filter that handed the pin out or, for a pin from getConnectedPin, a new wrapper of its filter.
     virtual IDShowFilter* getFilter() = 0;

@@ -40,7 +40,7 @@ struct IFileWriterSinkType : IUnknown {
     virtual HRESULT getSubtype(GUID* subtype) = 0;
     // Answers true.
     virtual bool reserved() = 0;
-    // Without the point, for CoTaskMemFree. Raises std::bad_alloc when it can't be copied.
+    // Without the point, for CoTaskMemFree. Throws std::bad_alloc when it can't be copied.
     virtual wchar_t* getDefaultExtension() = 0;
     // False closes only the gaps that pausing the sink leaves; true closes every gap between frames. It acts
     // from the next frame on.
@@ -76,14 +76,14 @@ struct IDShowVideoRenderer : IUnknown {
     virtual HWND getOwnerWindow() = 0;
     // Answers false.
     virtual bool reservedA() = 0;
-    // A width or height of -1 takes the video's. A connected sink moves its window at once, and raises
+    // A width or height of -1 takes the video's. A connected sink moves its window at once, and throws
     // std::bad_alloc when it can't read the video's size for lack of memory.
     virtual bool setWindowRect(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
     // The values as they were set.
     virtual bool getWindowRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height) = 0;
     // Answers false.
     virtual bool reservedB() = 0;
-    // False unless the sink is connected. The height of a top-down picture is negative. Raises std::bad_alloc
+    // False unless the sink is connected. The height of a top-down picture is negative. Throws std::bad_alloc
     // when the connection type can't be read for lack of memory.
     virtual bool getVideoSize(int32_t* width, int32_t* height) = 0;
 };

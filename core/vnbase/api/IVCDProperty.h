@@ -66,7 +66,7 @@ struct IVCDCategoryIDMap : IUnknown {
     // true.
     virtual bool registerItem(const GUID& item, const wchar_t* category, const GUID& group,
                               tVCDItemCreator creator, uint32_t priority) = 0;
-    // A new collection of the device's items. Raises what a creator raises, std::bad_alloc for lack of
+    // A new collection of the device's items. Throws what a creator throws, std::bad_alloc for lack of
     // memory; no collection is handed out then.
     virtual Morvane::IVCDPropertyItems* createItems(IDShowFilter* device) = 0;
     // An independent copy, or null without memory.
