@@ -292,6 +292,21 @@ namespace {
 constexpr const char* kVariable = "MORVANE_CHILD_TRY";
 constexpr std::string_view kStruckLine = "\n[child try] struck ";
 
+// Whether the heap is whole. Wine's check of a whole heap also reports blocks that another thread is
+// allocating, reallocating or freeing at that moment, so only damage that is still there a little later
+// counts.
+bool isWhole(HANDLE heap) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) {
+            Sleep(20);
+        }
+        if (HeapValidate(heap, 0, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every heap of the process is whole, block by block, or the text names those that are not. A try that wrote
 // past a block or freed one twice fails here, where its number and the trace of its failed call are known,
 // and not in a later try or a later test that happens to meet the damage.
@@ -303,7 +318,7 @@ std::string damagedHeaps() {
     heaps.resize(std::min<size_t>(GetProcessHeaps(heaps.size(), heaps.data()), heaps.size()));
     std::string damaged;
     for (size_t index = 0; index < heaps.size(); ++index) {
-        if (!HeapValidate(heaps[index], 0, nullptr)) {
+        if (!isWhole(heaps[index])) {
             damaged += ' ';
             damaged += std::to_string(index);
             damaged += heaps[index] == GetProcessHeap() ? " (the process heap)" : "";
