@@ -292,6 +292,41 @@ namespace {
 constexpr const char* kVariable = "MORVANE_CHILD_TRY";
 constexpr std::string_view kStruckLine = "\n[child try] struck ";
 
+// Whether the heap is whole. Wine's check of a whole heap also reports blocks that another thread is
+// allocating, reallocating or freeing at that moment, so only damage that is still there a little later
+// counts.
+bool isWhole(HANDLE heap) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt > 0) {
+            Sleep(20);
+        }
+        if (HeapValidate(heap, 0, nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every heap of the process is whole, block by block, or the text names those that are not. A try that wrote
+// past a block or freed one twice fails here, where its number and the trace of its failed call are known,
+// and not in a later try or a later test that happens to meet the damage.
+std::string damagedHeaps() {
+    std::vector<HANDLE> heaps(64);
+    for (DWORD count; (count = GetProcessHeaps(heaps.size(), heaps.data())) > heaps.size();) {
+        heaps.resize(count);
+    }
+    heaps.resize(std::min<size_t>(GetProcessHeaps(heaps.size(), heaps.data()), heaps.size()));
+    std::string damaged;
+    for (size_t index = 0; index < heaps.size(); ++index) {
+        if (!isWhole(heaps[index])) {
+            damaged += ' ';
+            damaged += std::to_string(index);
+            damaged += heaps[index] == GetProcessHeap() ? " (the process heap)" : "";
+        }
+    }
+    return damaged;
+}
+
 std::string tail(const std::string& text, size_t length = 6'000) {
     return text.size() <= length ? text : "..." + text.substr(text.size() - length);
 }
@@ -402,6 +437,9 @@ size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit, DWORD ti
 size_t sweep(const std::function<size_t(size_t)>& tryOne, sTries tries, size_t limit, DWORD timeoutMs) {
     if (const auto given = argument()) {
         const size_t struck = tryOne(std::stoul(*given));
+        const std::string damaged = damagedHeaps();
+        EXPECT_EQ(damaged, "") << "heaps damaged after the try, of the process's "
+                               << GetProcessHeaps(0, nullptr);
         std::printf("%.*s%zu\n", static_cast<int>(kStruckLine.size()), kStruckLine.data(), struck);
         std::fflush(stdout);
         return 0;

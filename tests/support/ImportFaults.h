@@ -113,7 +113,9 @@ void PrintTo(const sTries& part, std::ostream* stream);
 // Runs the running test again for tries 0, 1, 2 ..., each in a child process, until a try in which none of
 // the hooked calls failed (or `limit` tries). In the child, `tryOne` gets the try's number and runs the
 // scenario, checking what it must with gtest's assertions, and answers the number of calls that failed in it
-// (0 ends the sweep). Each child that fails a check, crashes or does not end fails the sweep with its output.
+// (0 ends the sweep). Each child that fails a check, crashes, does not end or leaves any heap of its process
+// damaged fails the sweep with its output; with WINEDEBUG=warn+heap the system also checks every block's tail
+// and every freed block.
 // Answers the number of tries in the parent; in the child, it runs the try and answers 0.
 size_t sweep(const std::function<size_t(size_t)>& tryOne, size_t limit = 5'000, DWORD timeoutMs = 60'000);
 
