@@ -90,7 +90,12 @@ public:
         return codec_.faults.run("ISpecifyPropertyPages::GetPages", [&] {
             CLSID own;
             GetClassID(&own);
-            *pages = {1, allocateTaskMem<GUID>().detach()};
+            *pages = {0, nullptr};
+            auto page = allocateTaskMem<GUID>();
+            if (!page) {
+                return E_OUTOFMEMORY;
+            }
+            *pages = {1, page.detach()};
             return storeResult(pages->pElems, pageClassOf(own));
         });
     }

@@ -19,6 +19,9 @@ public:
         return faults_.run("IKsPin::KsQueryMediums", [&] {
             constexpr ULONG kSize = sizeof(KSMULTIPLE_ITEM) + sizeof(REGPINMEDIUM);
             auto block = allocateTaskMem<KSMULTIPLE_ITEM>(kSize / sizeof(KSMULTIPLE_ITEM));
+            if (!block) {
+                return E_OUTOFMEMORY;
+            }
             *block.get() = {kSize, medium_.clsMedium != GUID_NULL ? 1UL : 0UL};
             std::memcpy(block.get() + 1, &medium_, sizeof medium_);
             *mediums = block.detach();

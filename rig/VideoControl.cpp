@@ -32,8 +32,15 @@ public:
     HRESULT GetFrameRateList(IPin*, LONG, SIZE, LONG* length, LONGLONG** list) override {
         return faults_.run("IAMVideoControl::GetFrameRateList", [&] {
             const auto& durations = model_.frameDurations;
-            *list = durations.empty() ? nullptr : allocateTaskMem<LONGLONG>(durations.size()).detach();
-            std::ranges::copy(durations, *list);
+            *list = nullptr;
+            if (!durations.empty()) {
+                auto block = allocateTaskMem<LONGLONG>(durations.size());
+                if (!block) {
+                    return E_OUTOFMEMORY;
+                }
+                std::ranges::copy(durations, block.get());
+                *list = block.detach();
+            }
             return storeResult(length, static_cast<LONG>(durations.size()));
         });
     }
