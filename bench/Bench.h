@@ -30,5 +30,6 @@ void recording();
 void settings();
 void pixels();
 void plugIns();
+void soak();
 
 }  // namespace bench

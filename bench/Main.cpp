@@ -14,7 +14,8 @@ constexpr struct sBenchmark {
 } kBenchmarks[] = {
     {"capture", bench::capture},   {"recording", bench::recording},
     {"settings", bench::settings}, {"pixels", bench::pixels},
-    {"plugins", bench::plugIns},   {"endurance", bench::endurance},  // last, since it takes minutes
+    {"plugins", bench::plugIns},   {"endurance", bench::endurance},  // these two last: they take minutes
+    {"soak", bench::soak},
 };
 
 int misses = 0;
