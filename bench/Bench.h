@@ -32,4 +32,7 @@ void pixels();
 void plugIns();
 void soak();
 
+// In a program of its own; see SoakBench.cpp.
+int openCodecsOnTwoThreads();
+
 }  // namespace bench

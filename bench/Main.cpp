@@ -38,6 +38,9 @@ void bench::expectAtLeast(std::string_view what, double measured, double limit) 
 
 // Runs the benchmarks that are named, or all.
 int main(int argc, char** argv) try {
+    if (argc == 2 && std::string_view(argv[1]) == "--open-codecs-on-two-threads") {
+        return bench::openCodecsOnTwoThreads();
+    }
     const std::vector<std::string_view> wanted(argv + 1, argv + argc);
     for (const std::string_view name : wanted) {
         if (std::ranges::count(kBenchmarks, name, &sBenchmark::name) == 0) {

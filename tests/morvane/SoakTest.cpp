@@ -1,3 +1,7 @@
+#include <windows.h>
+#include <tlhelp32.h>
+#include <vfw.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -333,11 +337,16 @@ public:
         start([this] { churnGraphs(); });
         start([this] { walkSettings(); });
         start([this] { listAndRender(); });
+        // Every 20 ms unless MORVANE_SOAK_VALIDATE_MS says otherwise (0: only at the end), since the checks
+        // lock each heap in turn and so change how the threads meet.
+        char every[16] = "20";
+        GetEnvironmentVariableA("MORVANE_SOAK_VALIDATE_MS", every, sizeof every);
+        const DWORD pause = std::strtoul(every, nullptr, 10);
         std::atomic<bool> ended = false;
         std::thread validator([&] {
-            while (!ended) {
+            while (!ended && pause != 0) {
                 validateHeaps("while the threads ran");
-                Sleep(20);
+                Sleep(pause);
             }
         });
         for (auto& thread : threads) {
@@ -477,9 +486,10 @@ private:
             // Wine's device enumerator rewrites its list of codecs in the registry for each listing, and
             // another thread's listing of any category may then see only part of it, with the library's
             // calls failing or not. So each codec listed must be whole, but some may be missing, or have lost
-            // their names in the registry ("<no name>").
+            // their names in the registry ("<no name>", or empty while it is written again).
             for (const auto& codec : listNames(CLSID_VideoCompressorCategory)) {
-                if (codec != L"<no name>" && std::count(codecs_.begin(), codecs_.end(), codec) == 0) {
+                if (codec != L"<no name>" && !codec.empty() &&
+                    std::count(codecs_.begin(), codecs_.end(), codec) == 0) {
                     findings_.add("a codec was listed as " + win32_utils::wstringToUtf8(codec));
                 }
             }
@@ -613,6 +623,150 @@ private:
     DWORD64 enumPins_ = 0;
 };
 
+// Wine's msvfw32 keeps its list of open codecs without a lock: two threads that open and close codecs at once
+// damage the process heap, without the library too (`./run bench soak` shows it). The system's device
+// enumerator opens every codec whenever codecs are listed, and the library lists them, searches for a
+// crossbar and lets the graph manager connect through the filter mapper, on whichever thread calls it. While
+// this object lives, those calls of every module loaded when it was made take one lock, so that a soak meets
+// the library's faults and not this one of the platform.
+class CSerialisedCodecCalls {
+public:
+    CSerialisedCodecCalls() {
+        for (const wchar_t* name : {L"msvfw32.dll", L"devenum.dll", L"quartz.dll", L"avifil32.dll"}) {
+            loaded_.emplace_back(LoadLibraryW(name));
+        }
+        const HMODULE codecs = GetModuleHandleW(L"msvfw32.dll");
+        if (!codecs) {
+            throw std::runtime_error("msvfw32.dll could not be loaded");
+        }
+        const tHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0));
+        MODULEENTRY32W module{};
+        module.dwSize = sizeof module;
+        for (BOOL more = Module32FirstW(snapshot.get(), &module); more;
+             more = Module32NextW(snapshot.get(), &module)) {
+            if (module.hModule != codecs) {
+                patch(reinterpret_cast<BYTE*>(module.hModule), codecs);
+            }
+        }
+        std::printf("[soak] %zu imports of codec calls take one lock\n", patched_.size());
+    }
+    ~CSerialisedCodecCalls() {
+        for (const auto& [slot, original] : patched_) {
+            write(slot, original);
+        }
+        for (const HMODULE module : loaded_) {
+            FreeLibrary(module);
+        }
+    }
+    CSerialisedCodecCalls(const CSerialisedCodecCalls&) = delete;
+    CSerialisedCodecCalls& operator=(const CSerialisedCodecCalls&) = delete;
+
+private:
+    static inline std::recursive_mutex lock_;
+
+    template <const char* Name, class R, class... A>
+    struct tSerialised {
+        static inline R (*original)(A...) = nullptr;
+        static R call(A... arguments) {
+            const std::scoped_lock lock(lock_);
+            return original(arguments...);
+        }
+    };
+
+    struct sFunction {
+        const char* name;
+        void* replacement;
+        void** original;
+    };
+
+    template <const char* Name, class R, class... A>
+    static sFunction serialised() {
+        using tWrapper = tSerialised<Name, R, A...>;
+        return {Name, reinterpret_cast<void*>(&tWrapper::call),
+                reinterpret_cast<void**>(&tWrapper::original)};
+    }
+
+    static constexpr char kOpen[] = "ICOpen";
+    static constexpr char kOpenFunction[] = "ICOpenFunction";
+    static constexpr char kClose[] = "ICClose";
+    static constexpr char kSendMessage[] = "ICSendMessage";
+    static constexpr char kGetInfo[] = "ICGetInfo";
+    static constexpr char kInfo[] = "ICInfo";
+    static constexpr char kLocate[] = "ICLocate";
+    static constexpr char kDecompress[] = "ICDecompress";
+
+    static const std::vector<sFunction>& functions() {
+        static const std::vector<sFunction> table{
+            serialised<kOpen, HIC, DWORD, DWORD, UINT>(),
+            serialised<kOpenFunction, HIC, DWORD, DWORD, UINT, FARPROC>(),
+            serialised<kClose, LRESULT, HIC>(),
+            serialised<kSendMessage, LRESULT, HIC, UINT, DWORD_PTR, DWORD_PTR>(),
+            serialised<kGetInfo, LRESULT, HIC, ICINFO*, DWORD>(),
+            serialised<kInfo, BOOL, DWORD, DWORD, ICINFO*>(),
+            serialised<kLocate, HIC, DWORD, DWORD, LPBITMAPINFOHEADER, LPBITMAPINFOHEADER, WORD>(),
+            serialised<kDecompress, DWORD, HIC, DWORD, LPBITMAPINFOHEADER, LPVOID, LPBITMAPINFOHEADER,
+                       LPVOID>(),
+        };
+        return table;
+    }
+
+    static void write(void** slot, void* value) {
+        DWORD protection = 0;
+        VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+        *slot = value;
+        VirtualProtect(slot, sizeof *slot, protection, &protection);
+    }
+
+    // Both the import table and the table of imports loaded on first use.
+    void patch(BYTE* base, HMODULE codecs) {
+        const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
+            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+        const auto& imports = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        if (imports.VirtualAddress) {
+            for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+                 dll->Name != 0; ++dll) {
+                if (lstrcmpiA(reinterpret_cast<const char*>(base + dll->Name), "msvfw32.dll") == 0) {
+                    patchTable(base, dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk,
+                               dll->FirstThunk, codecs);
+                }
+            }
+        }
+        const auto& delayed = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT];
+        if (delayed.VirtualAddress) {
+            for (auto* dll =
+                     reinterpret_cast<const IMAGE_DELAYLOAD_DESCRIPTOR*>(base + delayed.VirtualAddress);
+                 dll->DllNameRVA != 0; ++dll) {
+                if (lstrcmpiA(reinterpret_cast<const char*>(base + dll->DllNameRVA), "msvfw32.dll") == 0) {
+                    patchTable(base, dll->ImportNameTableRVA, dll->ImportAddressTableRVA, codecs);
+                }
+            }
+        }
+    }
+
+    void patchTable(BYTE* base, DWORD names, DWORD slots, HMODULE codecs) {
+        const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + names);
+        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + slots);
+        for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
+                continue;
+            }
+            const char* text =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData)->Name;
+            for (const sFunction& function : functions()) {
+                if (std::string_view(text) == function.name) {
+                    *function.original = reinterpret_cast<void*>(GetProcAddress(codecs, function.name));
+                    auto** place = reinterpret_cast<void**>(&slot->u1.Function);
+                    patched_.emplace_back(place, *place);
+                    write(place, function.replacement);
+                }
+            }
+        }
+    }
+
+    std::vector<HMODULE> loaded_;
+    std::vector<std::pair<void**, void*>> patched_;
+};
+
 // The plan of a soak in the suite, unless the environment gives another: MORVANE_SOAK_SEED,
 // MORVANE_SOAK_ONE_IN, MORVANE_SOAK_SECONDS and MORVANE_SOAK_WAITS (1 or 0) each replace one part.
 sPlan planFor(sPlan plan) {
@@ -642,6 +796,7 @@ TEST_P(Soak, EveryAnswerIsWholeAndAfterwardsEverythingWorks) {
         hvn_morvane::InitMorvane();
         {
             CSoak soak(plan, scratch);
+            const CSerialisedCodecCalls serialised;
             soak.learn();
             {
                 std::vector<std::string_view> functions = CImportFaults::kAllocations;
