@@ -21,6 +21,7 @@
 #include "vnbase/error/Errors.h"
 #include "vnbase/property/PropertySupport.h"
 #include "win32/Apartment.h"
+#include "win32/Event.h"
 
 using namespace vnbase;
 using namespace rig;
@@ -536,11 +537,7 @@ std::string placeOf(DWORD64 address) {
 }
 
 // A crash says where it happened and how it got there, before the process ends.
-LONG WINAPI tellTheCrash(EXCEPTION_POINTERS* exception) {
-    CONTEXT context = *exception->ContextRecord;
-    std::fprintf(stderr, "[soak] exception %08lx on thread %lu at %s, called from\n",
-                 exception->ExceptionRecord->ExceptionCode, GetCurrentThreadId(),
-                 placeOf(context.Rip).c_str());
+void printStack(CONTEXT context) {
     for (int frame = 0; frame < 32 && context.Rip; ++frame) {
         DWORD64 base = 0;
         RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(context.Rip, &base, nullptr);
@@ -556,8 +553,61 @@ LONG WINAPI tellTheCrash(EXCEPTION_POINTERS* exception) {
         std::fprintf(stderr, "  %s\n", placeOf(context.Rip).c_str());
     }
     std::fflush(stderr);
+}
+
+LONG WINAPI tellTheCrash(EXCEPTION_POINTERS* exception) {
+    std::fprintf(stderr, "[soak] exception %08lx on thread %lu at %s, called from\n",
+                 exception->ExceptionRecord->ExceptionCode, GetCurrentThreadId(),
+                 placeOf(exception->ContextRecord->Rip).c_str());
+    printStack(*exception->ContextRecord);
     return EXCEPTION_CONTINUE_SEARCH;
 }
+
+// Where every other thread of the process is, and the end of the process.
+[[noreturn]] void tellTheHang() {
+    std::fprintf(stderr, "[soak] the soak hangs; its threads are at\n");
+    const tHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId() || entry.th32ThreadID == GetCurrentThreadId()) {
+            continue;
+        }
+        const tHandle thread(OpenThread(THREAD_ALL_ACCESS, FALSE, entry.th32ThreadID));
+        if (!thread.get() || SuspendThread(thread.get()) == static_cast<DWORD>(-1)) {
+            continue;
+        }
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_FULL;
+        if (GetThreadContext(thread.get(), &context)) {
+            std::fprintf(stderr, "thread %lu at %s, called from\n", entry.th32ThreadID,
+                         placeOf(context.Rip).c_str());
+            printStack(context);
+        }
+    }
+    std::fflush(stderr);
+    std::_Exit(4);
+}
+
+// Tells the hang when it is not gone within its time.
+class CWatchdog {
+public:
+    explicit CWatchdog(DWORD timeoutMs)
+        : thread_([this, timeoutMs] {
+              if (WaitForSingleObject(gone_.handle(), timeoutMs) != WAIT_OBJECT_0) {
+                  tellTheHang();
+              }
+          }) {}
+    ~CWatchdog() {
+        gone_.set();
+        thread_.join();
+    }
+
+private:
+    win32_utils::CEvent gone_{true, false};
+    std::thread thread_;
+};
 
 DWORD64 functionOf(const void* address) {
     DWORD64 base = 0;
@@ -792,6 +842,7 @@ TEST_P(Soak, EveryAnswerIsWholeAndAfterwardsEverythingWorks) {
     if (const auto given = child_tries::argument()) {
         const sPlan plan = sPlan::parse(*given);
         SetUnhandledExceptionFilter(tellTheCrash);
+        const CWatchdog watchdog((plan.seconds + 60) * 1'000);
         setRegistryValue(kLogKey, L"LibraryLogFile", 0);
         hvn_morvane::InitMorvane();
         {
