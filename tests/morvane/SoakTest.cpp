@@ -682,7 +682,8 @@ private:
 class CSerialisedCodecCalls {
 public:
     CSerialisedCodecCalls() {
-        for (const wchar_t* name : {L"msvfw32.dll", L"devenum.dll", L"quartz.dll", L"avifil32.dll"}) {
+        for (const wchar_t* name :
+             {L"msvfw32.dll", L"devenum.dll", L"quartz.dll", L"qcap.dll", L"avifil32.dll"}) {
             loaded_.emplace_back(LoadLibraryW(name));
         }
         const HMODULE codecs = GetModuleHandleW(L"msvfw32.dll");
@@ -788,6 +789,46 @@ private:
                  dll->DllNameRVA != 0; ++dll) {
                 if (lstrcmpiA(reinterpret_cast<const char*>(base + dll->DllNameRVA), "msvfw32.dll") == 0) {
                     patchTable(base, dll->ImportNameTableRVA, dll->ImportAddressTableRVA, codecs);
+                }
+            }
+        }
+        patchWinesDelayedImports(base, nt, codecs);
+    }
+
+    // Wine's own DLLs keep the descriptor of an import loaded on first use among their data, where no
+    // directory points: it is found by the offset of the DLL's name that it holds.
+    void patchWinesDelayedImports(BYTE* base, const IMAGE_NT_HEADERS& nt, HMODULE codecs) {
+        const auto* sections = IMAGE_FIRST_SECTION(&nt);
+        const auto readable = [&](const IMAGE_SECTION_HEADER& section) {
+            return (section.Characteristics & IMAGE_SCN_MEM_READ) != 0 &&
+                   (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) == 0;
+        };
+        constexpr std::string_view kName = "msvfw32.dll";
+        const DWORD size = nt.OptionalHeader.SizeOfImage;
+        for (WORD named = 0; named < nt.FileHeader.NumberOfSections; ++named) {
+            if (!readable(sections[named])) {
+                continue;
+            }
+            const DWORD from = sections[named].VirtualAddress;
+            const DWORD to = from + sections[named].Misc.VirtualSize;
+            for (DWORD name = from; name + kName.size() < to; ++name) {
+                if (std::memcmp(base + name, kName.data(), kName.size() + 1) != 0) {
+                    continue;
+                }
+                for (WORD held = 0; held < nt.FileHeader.NumberOfSections; ++held) {
+                    if (!readable(sections[held])) {
+                        continue;
+                    }
+                    const DWORD start = sections[held].VirtualAddress;
+                    const DWORD end = start + sections[held].Misc.VirtualSize;
+                    for (DWORD at = start; at + sizeof(IMAGE_DELAYLOAD_DESCRIPTOR) <= end; at += 4) {
+                        const auto& dll = *reinterpret_cast<const IMAGE_DELAYLOAD_DESCRIPTOR*>(base + at);
+                        if (dll.Attributes.RvaBased && dll.DllNameRVA == name && dll.ImportNameTableRVA &&
+                            dll.ImportAddressTableRVA && dll.ImportNameTableRVA < size &&
+                            dll.ImportAddressTableRVA < size) {
+                            patchTable(base, dll.ImportNameTableRVA, dll.ImportAddressTableRVA, codecs);
+                        }
+                    }
                 }
             }
         }
