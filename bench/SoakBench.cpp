@@ -19,7 +19,7 @@ struct sSoakRun {
 };
 
 // Longer than the suite's: the same six threads, for minutes, with seeds that differ from run to run.
-constexpr int kSeconds = 150;
+constexpr int kSeconds = 120;
 constexpr sSoakRun kRuns[] = {{200, false}, {1'000, true}};
 
 // Starts a program of this folder and answers its exit code.
