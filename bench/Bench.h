@@ -34,5 +34,6 @@ void soak();
 
 // In a program of its own; see SoakBench.cpp.
 int openCodecsOnTwoThreads();
+int unloadWhileUnwinding();
 
 }  // namespace bench

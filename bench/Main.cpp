@@ -41,6 +41,9 @@ int main(int argc, char** argv) try {
     if (argc == 2 && std::string_view(argv[1]) == "--open-codecs-on-two-threads") {
         return bench::openCodecsOnTwoThreads();
     }
+    if (argc == 2 && std::string_view(argv[1]) == "--unload-while-unwinding") {
+        return bench::unloadWhileUnwinding();
+    }
     const std::vector<std::string_view> wanted(argv + 1, argv + argc);
     for (const std::string_view name : wanted) {
         if (std::ranges::count(kBenchmarks, name, &sBenchmark::name) == 0) {

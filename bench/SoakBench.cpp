@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +23,11 @@ struct sSoakRun {
 constexpr int kSeconds = 120;
 constexpr sSoakRun kRuns[] = {{200, false}, {1'000, true}};
 
+constexpr DWORD kHeapDamaged = 3;
+constexpr DWORD kHung = 4;
+
 // Starts a program of this folder and answers its exit code.
-DWORD runProgram(const std::wstring& program, const std::wstring& arguments) {
+DWORD runProgram(const std::wstring& program, const std::wstring& arguments, DWORD timeoutMs = INFINITE) {
     std::wstring folder(32'768, L'\0');
     folder.resize(GetModuleFileNameW(nullptr, folder.data(), folder.size()));
     folder.resize(folder.rfind(L'\\') + 1);
@@ -37,7 +41,10 @@ DWORD runProgram(const std::wstring& program, const std::wstring& arguments) {
     }
     const tHandle process(started.hProcess);
     const tHandle thread(started.hThread);
-    WaitForSingleObject(process.get(), INFINITE);
+    if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), kHung);
+        WaitForSingleObject(process.get(), INFINITE);
+    }
     DWORD code = 1;
     GetExitCodeProcess(process.get(), &code);
     return code;
@@ -51,8 +58,6 @@ DWORD runSoak(uint64_t seed, const sSoakRun& run) {
     SetEnvironmentVariableW(L"MORVANE_SOAK_WAITS", run.waitsToo ? L"1" : L"0");
     return runProgram(L"soak_tests.exe", L"--gtest_filter=*Seed1");
 }
-
-constexpr DWORD kHeapDamaged = 3;
 
 }  // namespace
 
@@ -87,27 +92,60 @@ int openCodecsOnTwoThreads() {
     return 0;
 }
 
+// Without the library: one thread loads and frees the system's three codec DLLs for 20 s, as opening and
+// closing codecs does, while four throw C++ exceptions and take stack traces. Wine 8 changes its list of
+// loaded modules while the unwinder walks it without a lock, and the process ends.
+int unloadWhileUnwinding() {
+    std::atomic<bool> ended = false;
+    std::vector<std::thread> threads;
+    for (int thrower = 0; thrower < 4; ++thrower) {
+        threads.emplace_back([&] {
+            while (!ended) {
+                try {
+                    throw std::runtime_error("unwound");
+                } catch (const std::exception&) {
+                }
+                void* frames[32];
+                RtlCaptureStackBackTrace(0, std::size(frames), frames, nullptr);
+            }
+        });
+    }
+    for (const ULONGLONG end = GetTickCount64() + 20'000; GetTickCount64() < end;) {
+        for (const wchar_t* name : {L"msrle32.dll", L"msvidc32.dll", L"iccvid.dll"}) {
+            FreeLibrary(LoadLibraryW(name));
+        }
+    }
+    ended = true;
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    return 0;
+}
+
 namespace {
 
-void showThePlatformsCodecRace() {
+void showThePlatformsRace(const wchar_t* argument, const char* what) {
     int lasted = 0;
     constexpr int kTries = 3;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const DWORD code = runProgram(L"morvane_bench.exe", L"--open-codecs-on-two-threads");
+        const DWORD code = runProgram(L"morvane_bench.exe", argument, 60'000);
         lasted += code == 0;
-        std::printf("  without the library, two threads opening and closing a codec for 20 s: %s\n",
+        std::printf("  without the library, %s for 20 s: %s\n", what,
                     code == 0              ? "no harm"
                     : code == kHeapDamaged ? "a heap was damaged"
+                    : code == kHung        ? "it hung"
                                            : "the process died");
     }
-    std::printf("  (%d of %d lasted; the soak makes those calls of the platform take turns)\n", lasted,
-                kTries);
+    std::printf("  (%d of %d lasted)\n", lasted, kTries);
 }
 
 }  // namespace
 
 void soak() {
-    showThePlatformsCodecRace();
+    // The soak keeps both of these apart: its codec calls take turns, and the codecs stay loaded.
+    showThePlatformsRace(L"--open-codecs-on-two-threads", "two threads opening and closing a codec");
+    showThePlatformsRace(L"--unload-while-unwinding",
+                         "codec DLLs loaded and freed while four threads unwind");
     const uint64_t firstSeed = GetTickCount64() % 1'000'000;
     int failed = 0;
     for (size_t index = 0; index < std::size(kRuns); ++index) {

@@ -686,6 +686,7 @@ public:
              {L"msvfw32.dll", L"devenum.dll", L"quartz.dll", L"qcap.dll", L"avifil32.dll"}) {
             loaded_.emplace_back(LoadLibraryW(name));
         }
+        keepTheCodecsLoaded();
         const HMODULE codecs = GetModuleHandleW(L"msvfw32.dll");
         if (!codecs) {
             throw std::runtime_error("msvfw32.dll could not be loaded");
@@ -699,7 +700,8 @@ public:
                 patch(reinterpret_cast<BYTE*>(module.hModule), codecs);
             }
         }
-        std::printf("[soak] %zu imports of codec calls take one lock\n", patched_.size());
+        std::printf("[soak] %zu imports of codec calls take one lock, %zu modules stay loaded\n",
+                    patched_.size(), loaded_.size());
     }
     ~CSerialisedCodecCalls() {
         for (const auto& [slot, original] : patched_) {
@@ -713,6 +715,50 @@ public:
     CSerialisedCodecCalls& operator=(const CSerialisedCodecCalls&) = delete;
 
 private:
+    // Opening and closing a codec loads and frees its DLL, and Wine 8 changes its list of loaded modules
+    // while the unwinder of another thread walks it without a lock: a C++ exception or a stack trace then
+    // ends the process, without the library too (`./run bench soak`). Each codec of the system stays loaded.
+    void keepTheCodecsLoaded() {
+        const auto keep = [&](std::wstring_view name, const wchar_t* file) {
+            if (name.substr(0, 5) == L"vidc.") {
+                if (const HMODULE codec = LoadLibraryW(file)) {
+                    loaded_.push_back(codec);
+                }
+            }
+        };
+        // They are listed in the registry and in system.ini, as "vidc.fourcc=file".
+        std::wstring section(32'768, L'\0');
+        section.resize(
+            GetPrivateProfileSectionW(L"drivers32", section.data(), section.size(), L"system.ini"));
+        for (size_t at = 0; at < section.size(); at = section.find(L'\0', at) + 1) {
+            const std::wstring line = section.c_str() + at;
+            if (const size_t equals = line.find(L'='); equals != line.npos) {
+                keep(std::wstring_view(line).substr(0, equals), line.c_str() + equals + 1);
+            }
+        }
+        tRegistryKey drivers;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32",
+                          0, KEY_READ, drivers.put()) != ERROR_SUCCESS) {
+            return;
+        }
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256];
+            wchar_t file[MAX_PATH];
+            DWORD nameLength = std::size(name);
+            DWORD fileSize = sizeof file - sizeof *file;
+            DWORD type = 0;
+            const LSTATUS status = RegEnumValueW(drivers.get(), index, name, &nameLength, nullptr, &type,
+                                                 reinterpret_cast<BYTE*>(file), &fileSize);
+            if (status != ERROR_SUCCESS) {
+                break;
+            }
+            file[fileSize / sizeof *file] = L'\0';
+            if (type == REG_SZ) {
+                keep(name, file);
+            }
+        }
+    }
+
     static inline std::recursive_mutex lock_;
 
     template <const char* Name, class R, class... A>
