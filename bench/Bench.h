@@ -31,5 +31,10 @@ void recording();
 void settings();
 void pixels();
 void plugIns();
+void soak();
+
+// In a program of its own; see SoakBench.cpp.
+int openCodecsOnTwoThreads();
+int unloadWhileUnwinding();
 
 }  // namespace bench

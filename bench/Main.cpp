@@ -14,7 +14,8 @@ constexpr struct sBenchmark {
 } kBenchmarks[] = {
     {"capture", bench::capture},     {"events", bench::events}, {"recording", bench::recording},
     {"settings", bench::settings},   {"pixels", bench::pixels}, {"plugins", bench::plugIns},
-    {"endurance", bench::endurance},  // last, since it takes minutes
+    {"endurance", bench::endurance},  // these two last: they take minutes
+    {"soak", bench::soak},
 };
 
 int misses = 0;
@@ -37,6 +38,12 @@ void bench::expectAtLeast(std::string_view what, double measured, double limit) 
 
 // Runs the benchmarks that are named, or all.
 int main(int argc, char** argv) try {
+    if (argc == 2 && std::string_view(argv[1]) == "--open-codecs-on-two-threads") {
+        return bench::openCodecsOnTwoThreads();
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--unload-while-unwinding") {
+        return bench::unloadWhileUnwinding();
+    }
     const std::vector<std::string_view> wanted(argv + 1, argv + argc);
     for (const std::string_view name : wanted) {
         if (std::ranges::count(kBenchmarks, name, &sBenchmark::name) == 0) {

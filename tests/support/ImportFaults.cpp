@@ -223,6 +223,7 @@ CImportFaults::~CImportFaults() {
 }
 
 void CImportFaults::fail(size_t first, size_t count) {
+    oneIn_ = 0;
     if (first == kNever || count == 0) {
         first_ = kNever;
         return;
@@ -235,6 +236,17 @@ void CImportFaults::fail(size_t first, size_t count) {
     first_ = first;
 }
 
+void CImportFaults::failAtRandom(uint64_t seed, size_t oneIn) {
+    first_ = kNever;
+    calls_ = 0;
+    struck_ = 0;
+    firstStruck_ = nullptr;
+    seed_ = seed;
+    oneIn_ = std::max<size_t>(oneIn, 1);
+    last_ = SIZE_MAX;
+    first_ = 0;
+}
+
 bool CImportFaults::shouldFail(const char* name) {
     if (first_ == kNever) {
         return false;
@@ -242,6 +254,37 @@ bool CImportFaults::shouldFail(const char* name) {
     const size_t call = calls_++;
     if (call < first_ || call > last_) {
         return false;
+    }
+    if (const size_t oneIn = oneIn_; oneIn != 0) {
+        // SplitMix64 of the call's number: each number is a draw of its own.
+        uint64_t draw = seed_ + (call + 1) * 0x9E3779B97F4A7C15ULL;
+        draw = (draw ^ (draw >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        draw = (draw ^ (draw >> 27)) * 0x94D049BB133111EBULL;
+        if ((draw ^ (draw >> 31)) % oneIn != 0) {
+            return false;
+        }
+        std::array<void*, 24> frames{};
+        const USHORT length = RtlCaptureStackBackTrace(1, frames.size(), frames.data(), nullptr);
+        if (spare_ && spare_({frames.data(), length})) {
+            return false;
+        }
+        ++struck_;
+        const char* none = nullptr;
+        firstStruck_.compare_exchange_strong(none, name);
+        static const bool tracing = GetEnvironmentVariableA("MORVANE_FAULT_TRACE", nullptr, 0) != 0;
+        if (tracing) {
+            std::fprintf(stderr, "call %zu, %s failed on thread %lu, called from\n%s", call, name,
+                         GetCurrentThreadId(), describeTrace({frames.data(), length}).c_str());
+            std::fflush(stderr);
+        }
+        return true;
+    }
+    if (spare_) {
+        std::array<void*, 24> frames{};
+        const USHORT length = RtlCaptureStackBackTrace(1, frames.size(), frames.data(), nullptr);
+        if (spare_({frames.data(), length})) {
+            return false;
+        }
     }
     ++struck_;
     const char* none = nullptr;
@@ -256,12 +299,16 @@ bool CImportFaults::shouldFail(const char* name) {
 }
 
 std::string CImportFaults::struckTrace() const {
+    return describeTrace({trace_.data(), traceLength_});
+}
+
+std::string CImportFaults::describeTrace(std::span<void* const> trace) {
     std::string text;
-    for (size_t frame = 0; frame < traceLength_; ++frame) {
+    for (void* const address : trace) {
         HMODULE module = nullptr;
         GetModuleHandleExW(
             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<LPCWSTR>(trace_[frame]), &module);
+            static_cast<LPCWSTR>(address), &module);
         if (!module) {
             text += "?\n";
             continue;
@@ -274,7 +321,7 @@ std::string CImportFaults::struckTrace() const {
             base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
         char line[MAX_PATH + 64];
         std::snprintf(line, sizeof line, "%s 0x%llx\n", leaf ? leaf + 1 : name,
-                      static_cast<unsigned long long>(static_cast<const BYTE*>(trace_[frame]) - base) +
+                      static_cast<unsigned long long>(static_cast<const BYTE*>(address) - base) +
                           nt.OptionalHeader.ImageBase);
         text += line;
     }

@@ -5,9 +5,11 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,16 @@ public:
     // counts; `fail(kNever)` only stops failing and counting, and keeps them.
     void fail(size_t first, size_t count = 1);
 
+    // From now on, each counted call fails with a chance of 1 in `oneIn`: whether the Nth call fails follows
+    // from N and `seed` alone, whichever thread makes it. Resets the counts, as `fail` does, which also ends
+    // it.
+    void failAtRandom(uint64_t seed, size_t oneIn);
+
+    // A call that would fail goes through when `spare` answers true for where it came from: the return
+    // addresses of its stack, innermost first. It still counts. For a caller that can't take a failure that
+    // it is handed, such as one of the system's own.
+    void spareWhen(std::function<bool(std::span<void* const> stack)> spare) { spare_ = std::move(spare); }
+
     // GetModuleFileNameW then fails as for a path that fills the buffer: it writes as much as fits, cut and
     // terminated, and answers the buffer's size with ERROR_INSUFFICIENT_BUFFER. Otherwise it answers 0.
     void cutModuleFileName(bool cut) { cutPath_ = cut; }
@@ -52,7 +64,8 @@ public:
     std::string firstStruck() const;
     // Where that call came from, innermost first: a line for each frame with the module's file name and the
     // address as its image would have it, for addr2line -e. With the environment variable MORVANE_FAULT_TRACE
-    // set, it is also written to the standard error as the call fails, before a crash can hide it.
+    // set, it is also written to the standard error as the call fails, before a crash can hide it; at random,
+    // that is done for every call that fails, with its number and its thread.
     std::string struckTrace() const;
 
     // Which of the functions given to the constructor the library imports.
@@ -66,6 +79,8 @@ public:
     bool cutPath() const { return cutPath_; }
 
 private:
+    static std::string describeTrace(std::span<void* const> trace);
+
     struct sPatch {
         void** slot;
         void* original;
@@ -76,6 +91,9 @@ private:
     std::atomic<size_t> last_{kNever};
     std::atomic<size_t> calls_{0};
     std::atomic<size_t> struck_{0};
+    std::atomic<uint64_t> seed_{0};
+    std::atomic<size_t> oneIn_{0};  // 0 while not at random
+    std::function<bool(std::span<void* const>)> spare_;
     std::atomic<const char*> firstStruck_{nullptr};
     std::atomic<bool> cutPath_{false};
     std::array<void*, 24> trace_{};
