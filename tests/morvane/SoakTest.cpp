@@ -60,6 +60,12 @@ struct sPlan {
     }
 };
 
+// For the test's name in CTest's list.
+void PrintTo(const sPlan& plan, std::ostream* out) {
+    *out << "one call in " << plan.oneIn << (plan.waitsToo ? ", waits too," : "") << " for " << plan.seconds
+         << " s";
+}
+
 // What the threads found that the README does not allow: the first few in full, and how many in all.
 class CFindings {
 public:
@@ -457,11 +463,10 @@ private:
         post(first, EC_USER + 1);
         post(second, EC_USER + 2);
         const auto codes = sink->codes.take(2);
+        // What the library fails to allocate on its event thread costs no event: the thread waits for memory.
         if (codes.size() != 2) {
             tally_.eventsLost += 2 - std::min<size_t>(codes.size(), 2);
-            if (mustWork) {
-                findings_.add("events were lost with nothing failing");
-            }
+            findings_.add(mustWork ? "events were lost with nothing failing" : "events were lost");
         }
         first->removeEventSink(sink.get());
         second->removeEventSink(sink.get());
