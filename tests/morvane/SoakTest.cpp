@@ -979,7 +979,7 @@ TEST_P(Soak, EveryAnswerIsWholeAndAfterwardsEverythingWorks) {
 
 // Each takes its seconds and some ten more to start and end.
 INSTANTIATE_TEST_SUITE_P(
-    , Soak, testing::Values(sPlan{1, 200, 40, false}, sPlan{2, 1'000, 40, false}, sPlan{3, 500, 40, true}),
+    , Soak, testing::Values(sPlan{1, 200, 60, false}, sPlan{2, 1'000, 60, false}, sPlan{3, 500, 60, true}),
     [](const testing::TestParamInfo<sPlan>& info) { return "Seed" + std::to_string(info.param.seed); });
 
 }  // namespace
