@@ -521,24 +521,8 @@ private:
     std::wstring error_;
 };
 
-// "module 0xaddress" as the module's image would have it, for addr2line -e.
 std::string placeOf(DWORD64 address) {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(address), &module);
-    char text[MAX_PATH + 40] = "?";
-    if (module) {
-        char name[MAX_PATH] = {};
-        GetModuleFileNameA(module, name, sizeof name);
-        const auto* base = reinterpret_cast<const BYTE*>(module);
-        const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-        const char* leaf = std::strrchr(name, '\\');
-        std::snprintf(text, sizeof text, "%s 0x%llx", leaf ? leaf + 1 : name,
-                      static_cast<unsigned long long>(address - reinterpret_cast<DWORD64>(base) +
-                                                      nt.OptionalHeader.ImageBase));
-    }
-    return text;
+    return image_imports::placeOf(reinterpret_cast<const void*>(address));
 }
 
 // A crash says where it happened and how it got there, before the process ends.
@@ -710,10 +694,7 @@ public:
     }
     ~CSerialisedCodecCalls() {
         for (const auto& [slot, original] : patched_) {
-            write(slot, original);
-        }
-        for (const HMODULE module : loaded_) {
-            FreeLibrary(module);
+            image_imports::writeSlot(slot, original);
         }
     }
     CSerialisedCodecCalls(const CSerialisedCodecCalls&) = delete;
@@ -726,8 +707,8 @@ private:
     void keepTheCodecsLoaded() {
         const auto keep = [&](std::wstring_view name, const wchar_t* file) {
             if (name.substr(0, 5) == L"vidc.") {
-                if (const HMODULE codec = LoadLibraryW(file)) {
-                    loaded_.push_back(codec);
+                if (tLibrary codec(LoadLibraryW(file)); codec) {
+                    loaded_.push_back(std::move(codec));
                 }
             }
         };
@@ -812,13 +793,6 @@ private:
         return table;
     }
 
-    static void write(void** slot, void* value) {
-        DWORD protection = 0;
-        VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-        *slot = value;
-        VirtualProtect(slot, sizeof *slot, protection, &protection);
-    }
-
     // Both the import table and the table of imports loaded on first use.
     void patch(BYTE* base, HMODULE codecs) {
         const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
@@ -886,26 +860,18 @@ private:
     }
 
     void patchTable(BYTE* base, DWORD names, DWORD slots, HMODULE codecs) {
-        const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + names);
-        auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + slots);
-        for (; name->u1.AddressOfData != 0; ++name, ++slot) {
-            if (IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
-                continue;
-            }
-            const char* text =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData)->Name;
+        image_imports::forEachByName(base, names, slots, [&](const char* name, void** slot) {
             for (const sFunction& function : functions()) {
-                if (std::string_view(text) == function.name) {
+                if (std::string_view(name) == function.name) {
                     *function.original = reinterpret_cast<void*>(GetProcAddress(codecs, function.name));
-                    auto** place = reinterpret_cast<void**>(&slot->u1.Function);
-                    patched_.emplace_back(place, *place);
-                    write(place, function.replacement);
+                    patched_.emplace_back(slot, *slot);
+                    image_imports::writeSlot(slot, function.replacement);
                 }
             }
-        }
+        });
     }
 
-    std::vector<HMODULE> loaded_;
+    std::vector<tLibrary> loaded_;
     std::vector<std::pair<void**, void*>> patched_;
 };
 

@@ -150,6 +150,22 @@ const sKnown& knownFunction(std::string_view name) {
     throw std::invalid_argument("no replacement for " + std::string(name));
 }
 
+}  // namespace
+
+namespace image_imports {
+
+void forEachByName(BYTE* base, DWORD names, DWORD slots,
+                   const std::function<void(const char*, void**)>& each) {
+    const auto* name = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + names);
+    auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + slots);
+    for (; name->u1.AddressOfData != 0; ++name, ++slot) {
+        if (!IMAGE_SNAP_BY_ORDINAL(name->u1.Ordinal)) {
+            each(reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + name->u1.AddressOfData)->Name,
+                 reinterpret_cast<void**>(&slot->u1.Function));
+        }
+    }
+}
+
 void writeSlot(void** slot, void* value) {
     DWORD protection = 0;
     VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
@@ -157,7 +173,29 @@ void writeSlot(void** slot, void* value) {
     VirtualProtect(slot, sizeof *slot, protection, &protection);
 }
 
-}  // namespace
+std::string placeOf(const void* address) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(address), &module);
+    if (!module) {
+        return "?";
+    }
+    char name[MAX_PATH] = {};
+    GetModuleFileNameA(module, name, sizeof name);
+    const char* leaf = std::strrchr(name, '\\');
+    const auto* base = reinterpret_cast<const BYTE*>(module);
+    const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    char text[MAX_PATH + 64];
+    std::snprintf(text, sizeof text, "%s 0x%llx", leaf ? leaf + 1 : name,
+                  static_cast<unsigned long long>(static_cast<const BYTE*>(address) - base) +
+                      nt.OptionalHeader.ImageBase);
+    return text;
+}
+
+}  // namespace image_imports
+
+using image_imports::writeSlot;
 
 const std::vector<std::string_view> CImportFaults::kAllocations{
     kMalloc,   kCalloc,      kRealloc,         kTaskAlloc,  kTaskRealloc,
@@ -186,24 +224,17 @@ CImportFaults::CImportFaults(std::vector<std::string_view> functions, HMODULE mo
     }
     for (auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
          dll->Name != 0; ++dll) {
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
-            base + (dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk));
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
-                continue;
-            }
-            const char* name =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
-            for (const sKnown* entry : wanted) {
-                if (std::string_view(name) == entry->name) {
-                    void** slot = reinterpret_cast<void**>(&slots->u1.Function);
-                    *entry->original = *slot;
-                    patches_.push_back({slot, *slot});
-                    hookedNames_.emplace_back(name);
-                }
-            }
-        }
+        image_imports::forEachByName(base,
+                                     dll->OriginalFirstThunk ? dll->OriginalFirstThunk : dll->FirstThunk,
+                                     dll->FirstThunk, [&](const char* name, void** slot) {
+                                         for (const sKnown* entry : wanted) {
+                                             if (std::string_view(name) == entry->name) {
+                                                 *entry->original = *slot;
+                                                 patches_.push_back({slot, *slot});
+                                                 hookedNames_.emplace_back(name);
+                                             }
+                                         }
+                                     });
     }
     active = this;
     for (const sPatch& patch : patches_) {
@@ -305,25 +336,8 @@ std::string CImportFaults::struckTrace() const {
 std::string CImportFaults::describeTrace(std::span<void* const> trace) {
     std::string text;
     for (void* const address : trace) {
-        HMODULE module = nullptr;
-        GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            static_cast<LPCWSTR>(address), &module);
-        if (!module) {
-            text += "?\n";
-            continue;
-        }
-        char name[MAX_PATH] = {};
-        GetModuleFileNameA(module, name, sizeof name);
-        const char* leaf = std::strrchr(name, '\\');
-        const auto* base = reinterpret_cast<const BYTE*>(module);
-        const auto& nt = *reinterpret_cast<const IMAGE_NT_HEADERS*>(
-            base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-        char line[MAX_PATH + 64];
-        std::snprintf(line, sizeof line, "%s 0x%llx\n", leaf ? leaf + 1 : name,
-                      static_cast<unsigned long long>(static_cast<const BYTE*>(address) - base) +
-                          nt.OptionalHeader.ImageBase);
-        text += line;
+        text += image_imports::placeOf(address);
+        text += '\n';
     }
     return text;
 }

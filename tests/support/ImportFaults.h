@@ -100,6 +100,22 @@ private:
     size_t traceLength_ = 0;
 };
 
+// What the fault tool and the soak share of a module's image.
+namespace image_imports {
+
+// Calls `each` with the name and the address slot of every import by name of one table of `base`: `names`
+// and `slots` are the offsets of its name table and of its address table.
+void forEachByName(BYTE* base, DWORD names, DWORD slots,
+                   const std::function<void(const char*, void**)>& each);
+
+// Writes an address slot, which is read-only once the module is loaded.
+void writeSlot(void** slot, void* value);
+
+// "module 0xaddress", the address as the module's image would have it, for addr2line -e; "?" outside any.
+std::string placeOf(const void* address);
+
+}  // namespace image_imports
+
 // Running one try of a sweep in a process of its own, so that a crash or a hang fails that try alone.
 namespace child_tries {
 
